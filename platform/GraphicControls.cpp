@@ -1,0 +1,60 @@
+#include "GraphicControls.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+GraphicControl::GraphicControl(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void GraphicControl::mousePressEvent(QMouseEvent *event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void GraphicControl::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click)
+        emit clicked();
+}
+
+PictureControl::PictureControl(QWidget *parent, QImage picture)
+    : GraphicControl(parent), picture_(std::move(picture))
+{
+}
+
+void PictureControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), picture_);
+}
+
+LabelControl::LabelControl(QWidget *parent, const QString &caption, int pixelHeight,
+                           QColor textColour, std::optional<QColor> background)
+    : GraphicControl(parent), caption_(caption), textColour_(textColour), background_(background)
+{
+    QFont font(QStringLiteral("Arial Black"));
+    font.setPixelSize(pixelHeight);
+    font.setWeight(QFont::Black);
+    setFont(font);
+    setAccessibleName(caption);
+}
+
+QColor LabelControl::backgroundColour() const
+{
+    return background_ ? *background_ : parentWidget()->palette().color(QPalette::Window);
+}
+
+void LabelControl::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), backgroundColour());
+    painter.setPen(textColour_);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption_);
+}
