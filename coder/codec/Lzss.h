@@ -1,0 +1,67 @@
+// The LZSS codec of Part 3.1: a 4,096-byte ring, 256 binary match trees, groups
+// of eight items led by a flags byte, no header.
+//
+// Plain C++20, no Qt, no file names. The caller opens the two descriptors, wraps
+// them in an InputByteStream and an OutputByteStream, points SourceStream and
+// TargetStream at them, calls exactly one run, flushes the target and closes
+// both descriptors; then it looks at the streams' failed()/error() for its
+// status. A run reports nothing itself and always goes on to the end of its
+// input, as the Part says.
+//
+// Output is byte for byte that of the Part's algorithm for every input and every
+// sequence of runs in one process (the state below is process-wide and shared
+// by both directions; ring positions 4078..4112 keep what the previous run left).
+// Runs are not re-entrant.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "ByteStream.h"
+
+inline constexpr int RingSize = 4096;                 // ring positions 0..4095
+inline constexpr int MaxMatch = 18;                   // longest match, lookahead size
+inline constexpr int MatchThreshold = 2;              // matches this long or shorter go out as literals
+inline constexpr int NoNode = RingSize;               // absent node in the tree arrays
+inline constexpr int StartPosition = RingSize - MaxMatch; // 4078: first position a run codes or restores
+inline constexpr std::uint8_t FillByte = 0x20;        // fills positions 0..4077 at the start of every run
+
+// Input and output of the next run; set by the caller before it.
+extern InputByteStream *SourceStream;
+extern OutputByteStream *TargetStream;
+
+// Reads SourceStream to its end and writes its coded file to TargetStream.
+// Prints the progress lines ("%12ld\r", at most one per coding step) and the
+// three summary lines to the diagnostics file; prints and writes nothing for an
+// empty source. Never opens, closes, flushes or rewinds a stream.
+void EncodeStream();
+
+// Reads a coded file (any bytes) from SourceStream to its end, or to its first
+// missing byte, and writes the restored bytes to TargetStream. Prints nothing.
+// Never reads or writes outside the codec's arrays, whatever the input.
+void DecodeStream();
+
+// Where the encoder's progress and summary lines go: standard output by default
+// (as the Part says), nullptr for silence. The file is not flushed by the codec
+// except after the summary lines.
+void SetDiagnostics(std::FILE *out);
+std::FILE *Diagnostics();
+
+// The match trees (used by the encoder; exposed for tests).
+void ResetMatchTrees();     // empties the 256 trees: roots and ParentNode[0..4095] to NoNode
+void InsertString(int r);   // puts r in its tree; sets MatchPosition and MatchLength
+void RemoveString(int p);   // takes p out of its tree, if it is in one
+
+// The codec state of the Part, one instance for the process, zero at start.
+extern std::uint8_t RingBuffer[RingSize + MaxMatch - 1];   // 4113: 4096..4112 repeat 0..16 (encoder only)
+extern std::int32_t LeftChild[RingSize + 1];               // 4097
+extern std::int32_t RightChild[RingSize + 257];            // 4353: 4097 + c is the root for first byte c
+extern std::int32_t ParentNode[RingSize + 1];              // 4097: 4096 is the scratch entry
+extern std::int32_t MatchPosition;
+extern std::int32_t MatchLength;
+extern std::uint32_t InputCount;
+extern std::uint32_t OutputCount;
+extern std::uint32_t ProgressThreshold;
+
+// Test hook: puts the whole state back to its program-start value (all zero).
+void ResetCodecState();
