@@ -1014,7 +1014,6 @@ void glyphChip(Pix &d)
         d.h(0, 2, i, Y);
         d.h(13, 15, i, Y);
     }
-    d.p.setPen(QColor(200, 200, 200));
     d.h(7, 10, 9, DG);
 }
 
