@@ -1,0 +1,598 @@
+#include "TForm1.h"
+
+#include "CodingPage.h"
+#include "EditCommands.h"
+#include "EditorDocument.h"
+#include "ErrorDisplay.h"
+#include "Fonts.h"
+#include "HelpViewer.h"
+#include "JpegPicture.h"
+#include "PlayerPage.h"
+#include "PlayerStrip.h"
+#include "ProcessorInfo.h"
+#include "QtPrompts.h"
+#include "RichEditBox.h"
+#include "VideoPanel.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+TForm1 *Form1 = nullptr;
+
+const char *const HomePageUrl = "https://www.quillvane.org/";
+
+namespace {
+
+constexpr int ClientWidth = 748;
+constexpr int ClientHeight = 539;
+constexpr int ToolBarHeight = 25;
+constexpr int StatusBarHeight = 28;
+
+QImage loadPicture(const char *name)
+{
+    QFile file(QStringLiteral(":/pictures/%1.jpg").arg(QLatin1String(name)));
+    file.open(QIODevice::ReadOnly);
+    return decodeJpeg(file.readAll());
+}
+
+// A caption without its access-key marks, for screen readers.
+QString spoken(const QString &caption)
+{
+    QString text = caption;
+    return text.remove(QLatin1Char('&'));
+}
+
+template <class Control>
+Control *place(Control *control, const char *name, int left, int top, int width, int height,
+               bool shown, Qt::CursorShape cursor = Qt::ArrowCursor)
+{
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height);
+    control->setCursor(cursor);
+    control->setVisible(shown);
+    return control;
+}
+
+} // namespace
+
+TForm1::TForm1(std::unique_ptr<Prompts> prompts) : prompts_(std::move(prompts))
+{
+    if (!prompts_)
+        prompts_ = std::make_unique<QtPrompts>(this, [this](const QString &file) { showHelp(file); });
+
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quillvane"));
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icon/quillvane-16.png"), QSize(16, 16));
+    icon.addFile(QStringLiteral(":/icon/quillvane-32.png"), QSize(32, 32));
+    setWindowIcon(icon);
+    setFont(windowFont());
+
+    // The client surface scrolls when the window is smaller than its controls.
+    scrollArea_ = new QScrollArea(this);
+    scrollArea_->setFrameShape(QFrame::NoFrame);
+    scrollArea_->setWidgetResizable(true);
+    surface_ = new QWidget;
+    surface_->setObjectName(QStringLiteral("ClientSurface"));
+    surface_->setMinimumSize(ClientWidth, ClientHeight);
+    surface_->setAutoFillBackground(true);
+    surface_->installEventFilter(this);
+    scrollArea_->setWidget(surface_);
+    setCentralWidget(scrollArea_);
+
+    for (int i = 0; i < 24; ++i)
+        ImageList1.push_back(QIcon(QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0'))));
+
+    createControls();
+    editor = std::make_unique<EditorDocument>(*prompts_, RichEdit1, StatusBar1);
+    editCommands = std::make_unique<EditCommands>(*prompts_, RichEdit1, ImageList1, this);
+    coding = std::make_unique<CodingPage>(*prompts_, Edit4, Edit5, Edit6, Edit7, Label5, Label6, surface_);
+    processorInfo = std::make_unique<ProcessorInfo>(*prompts_);
+    player = std::make_unique<PlayerPage>(*prompts_, MediaPlayer1, Panel1);
+    createToolBar();
+    createMenus();
+    connectHandlers();
+    setColor(SystemColour::clWindowText);
+
+    resize(ClientWidth, ClientHeight + menuBar()->height());
+    move(256, 127);
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createControls()
+{
+    QWidget *s = surface_;
+    const auto picture = [s](const char *name) { return new PictureControl(s, loadPicture(name)); };
+    const auto label = [s](const char *caption, int height, QColor colour) {
+        return new LabelControl(s, QString::fromUtf8(caption), height, colour);
+    };
+    const Qt::CursorShape hand = Qt::PointingHandCursor;
+
+    Image1 = place(picture("Image1"), "Image1", 0, 0, 745, 489, true);
+    Image1->setAccessibleName(QStringLiteral("Quillvane"));
+    Image2 = place(picture("Image2"), "Image2", 350, 40, 273, 49, true, hand);
+    Image2->setAccessibleName(QStringLiteral("Open Editor"));
+    Image3 = place(picture("Image3"), "Image3", 492, 100, 145, 65, true, hand);
+    Image3->setAccessibleName(QStringLiteral("About"));
+    Image4 = place(picture("Image4"), "Image4", 520, 224, 105, 41, true, hand);
+    Image4->setAccessibleName(QStringLiteral("Quit"));
+    Image5 = place(picture("Image5"), "Image5", 0, 0, 745, 489, false);
+    Image5->setAccessibleName(QStringLiteral("QUILLVANE"));
+    Image6 = place(picture("Image6"), "Image6", 320, 50, 105, 25, false, hand);
+    Image6->setAccessibleName(QStringLiteral("<<Back"));
+    Label1 = place(label("<<Back", 13, clRed), "Label1", 24, 96, 55, 18, false, hand);
+    Label2 = place(label("Encode-Compress", 19, clRed), "Label2", 304, 24, 190, 27, false);
+    Label3 = place(label("Decode", 19, clRed), "Label3", 312, 176, 80, 27, false);
+    Label4 = place(label("<<Back", 15, clRed), "Label4", 328, 464, 62, 22, false, hand);
+    Label5 = place(label("Wait, coding...", 19, clBlue), "Label5", 48, 168, 147, 27, false);
+    Label6 = place(label("Wait, decoding...", 19, clBlue), "Label6", 48, 336, 173, 27, false);
+    Image9 = place(picture("Image9"), "Image9", 0, 0, 745, 481, false);
+    Image9->setAccessibleName(QStringLiteral("Quillvane Player"));
+    Image10 = picture("Image10");
+    place(Image10, "Image10", 8, 40, Image10->picture().width(), Image10->picture().height(), false, hand);
+    Image10->setAccessibleName(QStringLiteral("Open File"));
+    Image11 = place(picture("Image11"), "Image11", 344, 184, 393, 33, true, hand);
+    Image11->setAccessibleName(QStringLiteral("Open Quillvane Player"));
+    Label7 = new LabelControl(s, QStringLiteral("<<Back"), 12, clRed, systemColour(SystemColour::clMenuText));
+    place(Label7, "Label7", 240, 48, 49, 17, false, hand);
+
+    RichEdit1 = place(new RichEditBox(s), "RichEdit1", 8, 128, 729, 321, false, Qt::IBeamCursor);
+    RichEdit1->setAccessibleName(QStringLiteral("RichEdit1"));
+    ToolBar1 = place(new QToolBar(s), "ToolBar1", 0, 0, ClientWidth, ToolBarHeight, false);
+    ToolBar1->setAccessibleName(QStringLiteral("ToolBar1"));
+    StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, ClientHeight - StatusBarHeight, ClientWidth,
+                       StatusBarHeight, true);
+    StatusBar1->setAccessibleName(QStringLiteral("StatusBar1"));
+
+    const auto edit = [s](const char *name, int left, int top, int width) {
+        auto *field = place(new QLineEdit(s), name, left, top, width, 21, false);
+        field->setEnabled(false);
+        field->setAccessibleName(QLatin1String(name));
+        return field;
+    };
+    const auto button = [s](const char *name, const char *caption, int left, int top, int width) {
+        auto *b = place(new QPushButton(QString::fromUtf8(caption), s), name, left, top, width, 25, false);
+        b->setAccessibleName(QString::fromUtf8(caption));
+        return b;
+    };
+    Edit4 = edit("Edit4", 40, 72, 265);
+    Button2 = button("Button2", "Обзор...", 312, 72, 65);
+    Edit5 = edit("Edit5", 392, 72, 233);
+    Button3 = button("Button3", "Обзор...", 632, 72, 65);
+    Button4 = button("Button4", "Bebin coding", 328, 128, 153);
+    Edit6 = edit("Edit6", 48, 232, 225);
+    Button5 = button("Button5", "обзор...", 280, 232, 81);
+    Edit7 = edit("Edit7", 392, 232, 241);
+    Button6 = button("Button6", "обзор...", 640, 232, 75);
+    Button7 = button("Button7", "Begin decoding", 304, 280, 129);
+
+    MediaPlayer1 = place(new PlayerStrip(s), "MediaPlayer1", 400, 432, 280, 25, false);
+    Panel1 = place(new VideoPanel(s), "Panel1", 104, 88, 609, 305, false);
+}
+
+void TForm1::createToolBar()
+{
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    ToolBar1->setIconSize(QSize(16, 16));
+    ToolBar1->setContentsMargins(0, 0, 0, 0);
+    ToolBar1->layout()->setSpacing(0);
+    ToolBar1->layout()->setContentsMargins(0, 2, 0, 0);
+
+    const auto add = [this](QAction *action, const char *name) {
+        ToolBar1->addAction(action);
+        auto *b = qobject_cast<QToolButton *>(ToolBar1->widgetForAction(action));
+        b->setObjectName(QLatin1String(name));
+        b->setFixedSize(23, 22);
+        b->setAccessibleName(spoken(action->text()));
+        b->installEventFilter(this);  // only ToolButton5 shows a tooltip
+        return b;
+    };
+    const auto own = [this](const char *caption, int glyph) {
+        return new QAction(ImageList1[glyph], QString::fromUtf8(caption), this);
+    };
+    ToolButton1 = add(own("&New", 2), "ToolButton1");
+    ToolButton2 = add(own("&Open", 3), "ToolButton2");
+    ToolButton3 = add(own("&save as", 6), "ToolButton3");
+    ToolButton4 = add(own("&Save", 5), "ToolButton4");
+    ToolButton6 = add(editCommands->EditCut1, "ToolButton6");
+    ToolButton7 = add(editCommands->EditCopy1, "ToolButton7");
+    ToolButton5 = add(editCommands->EditPaste1, "ToolButton5");
+    ToolButton8 = add(own("&FontChange", 10), "ToolButton8");
+    ToolButton9 = add(own("ToolButton9", 14), "ToolButton9");
+}
+
+void TForm1::createMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setAccessibleName(QStringLiteral("MainMenu1"));
+    const auto menu = [bar](const char *name, const char *caption) {
+        QMenu *m = bar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QLatin1String(name));
+        m->menuAction()->setObjectName(QLatin1String(name));
+        return m;
+    };
+    const auto item = [this](QMenu *m, const char *name, const char *caption, int glyph) {
+        QAction *a = m->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QLatin1String(name));
+        if (glyph >= 0)
+            a->setIcon(ImageList1[glyph]);
+        return a;
+    };
+    File1 = menu("File1", "&File");
+    New1 = item(File1, "New1", "&New", 2);
+    Open1 = item(File1, "Open1", "&Open...", 3);
+    Save1 = item(File1, "Save1", "&Save", 5);
+    SaveAs1 = item(File1, "SaveAs1", "Save &As...", 6);
+    File1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Exit1 = item(File1, "Exit1", "E&xit", -1);
+
+    Edit3 = menu("Edit3", "&Edit");
+    Undo1 = editCommands->EditUndo1;
+    Edit3->addAction(Undo1);
+    Edit3->addSeparator()->setObjectName(QStringLiteral("N4"));
+    Cut1 = editCommands->EditCut1;
+    Copy1 = editCommands->EditCopy1;
+    Paste1 = editCommands->EditPaste1;
+    Edit3->addActions({Cut1, Copy1, Paste1});
+    Edit3->addSeparator()->setObjectName(QStringLiteral("N3"));
+    Find1 = item(Edit3, "Find1", "&Find...", 13);
+
+    Codingdecoding1 = menu("Codingdecoding1", "Coding/decoding");
+    CodeDecode1 = item(Codingdecoding1, "CodeDecode1", "Code/Decode", 22);
+
+    CPUtype1 = menu("CPUtype1", "CPU type");
+    Processorfamili1 = item(CPUtype1, "Processorfamili1", "Processor family", 21);
+    MMXtest1 = item(CPUtype1, "MMXtest1", "MMX test", 19);
+    Processorspeed1 = item(CPUtype1, "Processorspeed1", "Processor speed", 18);
+
+    Help1 = menu("Help1", "Help");
+    QVEhomepage1 = item(Help1, "QVEhomepage1", "QVE home page", 23);
+    Codingdecodinghelp1 = item(Help1, "Codingdecodinghelp1", "Coding\\decoding help", 20);
+    About1 = item(Help1, "About1", "About", 15);
+
+    // The bar keeps its height while no menu shows, so the client area never jumps.
+    bar->setFixedHeight(bar->sizeHint().height());
+    for (QMenu *m : {File1, Edit3, Codingdecoding1, CPUtype1, Help1})
+        m->menuAction()->setVisible(false);
+}
+
+template <class Sender, class Signal>
+void TForm1::on(Sender *sender, Signal signal, void (TForm1::*handler)(QObject *))
+{
+    connect(sender, signal, this, guarded(*prompts_, [this, sender, handler] { (this->*handler)(sender); }));
+}
+
+void TForm1::connectHandlers()
+{
+    on(Image2, &GraphicControl::clicked, &TForm1::Image2Click);
+    on(Label1, &GraphicControl::clicked, &TForm1::Label1Click);
+    on(Image3, &GraphicControl::clicked, &TForm1::Image3Click);
+    on(About1, &QAction::triggered, &TForm1::About1Click);
+    on(Image6, &GraphicControl::clicked, &TForm1::Image6Click);
+    on(CodeDecode1, &QAction::triggered, &TForm1::CodeDecode1Click);
+    on(Label4, &GraphicControl::clicked, &TForm1::Label4Click);
+    on(Image11, &GraphicControl::clicked, &TForm1::Image11Click);
+    on(Label7, &GraphicControl::clicked, &TForm1::Label7Click);
+    on(Image4, &GraphicControl::clicked, &TForm1::Image4Click);
+    on(Exit1, &QAction::triggered, &TForm1::Exit1Click);
+    on(Codingdecodinghelp1, &QAction::triggered, &TForm1::Codingdecodinghelp1Click);
+    on(QVEhomepage1, &QAction::triggered, &TForm1::QVEhomepage1Click);
+
+    on(New1, &QAction::triggered, &TForm1::New1Click);
+    on(ToolButton1, &QToolButton::clicked, &TForm1::ToolButton1Click);
+    on(Open1, &QAction::triggered, &TForm1::Open1Click);
+    on(ToolButton2, &QToolButton::clicked, &TForm1::ToolButton2Click);
+    on(SaveAs1, &QAction::triggered, &TForm1::SaveAs1Click);
+    on(ToolButton3, &QToolButton::clicked, &TForm1::ToolButton3Click);
+    on(Save1, &QAction::triggered, &TForm1::Save1Click);
+    on(ToolButton4, &QToolButton::clicked, &TForm1::ToolButton4Click);
+
+    on(Find1, &QAction::triggered, &TForm1::Find1Click);
+    on(ToolButton9, &QToolButton::clicked, &TForm1::ToolButton9Click);
+    on(ToolButton8, &QToolButton::clicked, &TForm1::ToolButton8Click);
+    on(editCommands->FindDialog1, &FindDialog::findNext, &TForm1::FindDialog1Find);
+
+    on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
+    on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
+    on(Button4, &QPushButton::clicked, &TForm1::Button4Click);
+    on(Button5, &QPushButton::clicked, &TForm1::Button5Click);
+    on(Button6, &QPushButton::clicked, &TForm1::Button6Click);
+    on(Button7, &QPushButton::clicked, &TForm1::Button7Click);
+
+    on(Processorfamili1, &QAction::triggered, &TForm1::Processorfamili1Click);
+    on(MMXtest1, &QAction::triggered, &TForm1::MMXtest1Click);
+    on(Processorspeed1, &QAction::triggered, &TForm1::Processorspeed1Click);
+
+    on(Image10, &GraphicControl::clicked, &TForm1::Image10Click);
+
+    connect(coding.get(), &CodingPage::runFinished, this, [this] {
+        if (closeRequestedDuringRun_)
+            QCoreApplication::exit(0);
+    });
+}
+
+// ---- Window behaviour ----
+
+void TForm1::setColor(SystemColour colour)
+{
+    color_ = colour;
+    QPalette palette = surface_->palette();
+    palette.setColor(QPalette::Window, systemColour(colour));
+    surface_->setPalette(palette);
+    surface_->update();
+}
+
+void TForm1::layoutEdgeBars()
+{
+    const QSize size = surface_->size();
+    ToolBar1->setGeometry(0, 0, size.width(), ToolBarHeight);
+    StatusBar1->setGeometry(0, size.height() - StatusBarHeight, size.width(), StatusBarHeight);
+}
+
+void TForm1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    layoutEdgeBars();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == surface_ && event->type() == QEvent::Resize)
+        layoutEdgeBars();
+    if (event->type() == QEvent::ToolTip && watched != ToolButton5 && qobject_cast<QToolButton *>(watched))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    // A coding run holds its files open; the program ends once they are closed.
+    if (coding->isRunning()) {
+        closeRequestedDuringRun_ = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+    // Ends the program at once, even while a box, the find dialog or the help viewer is open.
+    QCoreApplication::exit(0);
+}
+
+// ---- Page moves ----
+
+TForm1::PageStep TForm1::Colour(SystemColour colour)
+{
+    return {PageStep::Kind::Colour, colour, {}, {}};
+}
+
+TForm1::PageStep TForm1::Show(std::initializer_list<QWidget *> controls)
+{
+    return {PageStep::Kind::Show, {}, controls, {}};
+}
+
+TForm1::PageStep TForm1::Hide(std::initializer_list<QWidget *> controls)
+{
+    return {PageStep::Kind::Hide, {}, controls, {}};
+}
+
+TForm1::PageStep TForm1::ShowMenus(std::initializer_list<QMenu *> menus)
+{
+    PageStep step{PageStep::Kind::Show, {}, {}, {}};
+    for (QMenu *m : menus)
+        step.menus.push_back(m->menuAction());
+    return step;
+}
+
+TForm1::PageStep TForm1::HideMenus(std::initializer_list<QMenu *> menus)
+{
+    PageStep step = ShowMenus(menus);
+    step.kind = PageStep::Kind::Hide;
+    return step;
+}
+
+TForm1::PageStep TForm1::HideItems(std::initializer_list<QAction *> items)
+{
+    return {PageStep::Kind::Hide, {}, {}, items};
+}
+
+void TForm1::perform(std::initializer_list<PageStep> steps)
+{
+    for (const PageStep &step : steps) {
+        if (step.kind == PageStep::Kind::Colour) {
+            setColor(step.colour);
+            continue;
+        }
+        const bool shown = step.kind == PageStep::Kind::Show;
+        for (QWidget *control : step.controls)
+            control->setVisible(shown);
+        for (QAction *menu : step.menus)
+            menu->setVisible(shown);
+    }
+}
+
+void TForm1::Image2Click(QObject *)
+{
+    perform({
+        Colour(SystemColour::clBtnFace),
+        Hide({Image1, Image2, Image3, Image4}),
+        Show({RichEdit1, ToolBar1, Label1}),
+        ShowMenus({File1, Help1, Edit3, CPUtype1, Codingdecoding1}),
+        Hide({Image11}),
+    });
+}
+
+void TForm1::Label1Click(QObject *)
+{
+    perform({
+        Colour(SystemColour::clWindowText),
+        Show({Image1, Image2, Image3, Image4}),
+        Hide({RichEdit1, ToolBar1, Label1}),
+        HideMenus({Help1, Edit3, File1, CPUtype1, Codingdecoding1}),
+        Show({Image11}),
+    });
+}
+
+void TForm1::Image3Click(QObject *)
+{
+    perform({
+        HideMenus({Help1, File1}),
+        Hide({Image1, Image2, Image3, Image4}),
+        Show({Image5, Image6}),
+        Hide({Image11}),
+    });
+}
+
+void TForm1::About1Click(QObject *Sender)
+{
+    perform({
+        Colour(SystemColour::clWindowText),
+        Hide({RichEdit1}),
+        HideMenus({Edit3}),
+        Hide({Label1, ToolBar1}),
+    });
+    Image3Click(Sender);
+    perform({HideMenus({CPUtype1, Codingdecoding1})});
+}
+
+void TForm1::Image6Click(QObject *)
+{
+    perform({
+        HideMenus({Help1, File1}),
+        Show({Image1, Image2, Image3, Image4}),
+        Hide({Image5, Image6}),
+        Show({Image11}),
+    });
+}
+
+void TForm1::CodeDecode1Click(QObject *)
+{
+    perform({
+        Hide({Label1}),
+        Show({Label2, Label3, Label4}),
+        HideMenus({Edit3}),
+        Show({Edit4, Edit5, Edit6, Edit7}),
+        Show({Button2, Button3, Button4, Button5, Button6, Button7}),
+        Hide({RichEdit1, ToolBar1}),
+        HideMenus({File1, CPUtype1, Codingdecoding1}),
+        Colour(SystemColour::clWindowText),
+        ShowMenus({Help1}),
+        HideItems({About1}),
+    });
+}
+
+void TForm1::Label4Click(QObject *Sender)
+{
+    perform({
+        Hide({Label2, Label3, Label4}),
+        Hide({Edit4, Edit5, Edit6, Edit7}),
+        Hide({Button2, Button3, Button4, Button5, Button6, Button7}),
+        Hide({Label1}),
+    });
+    Image6Click(Sender);
+    perform({Colour(SystemColour::clWindowText)});
+}
+
+void TForm1::Image11Click(QObject *)
+{
+    perform({Show({MediaPlayer1, Panel1, Image9, Image10, Label7})});
+}
+
+void TForm1::Label7Click(QObject *)
+{
+    perform({Hide({MediaPlayer1, Panel1, Image9, Image10, Label7})});
+}
+
+// ---- Exit, help, home page ----
+
+void TForm1::Image4Click(QObject *)
+{
+    if (prompts_->messageBox(QStringLiteral("Exit?"), QStringLiteral("Quillvane"), MsgButtons::YesNo,
+                             MsgIcon::None) == MsgResult::Yes)
+        QCoreApplication::exit(0);
+}
+
+void TForm1::Exit1Click(QObject *Sender)
+{
+    Image4Click(Sender);
+}
+
+void TForm1::Codingdecodinghelp1Click(QObject *)
+{
+    prompts_->showHelpContents(QStringLiteral("codedec.hlp"));
+}
+
+void TForm1::showHelp(const QString &helpFile)
+{
+    if (!helpViewer_)
+        helpViewer_ = new HelpViewer(this);
+    helpViewer_->showContents(helpFile);
+}
+
+void TForm1::QVEhomepage1Click(QObject *)
+{
+    prompts_->openUrl(QUrl(QString::fromLatin1(HomePageUrl)));
+}
+
+// ---- Editor documents ----
+
+void TForm1::New1Click(QObject *) { editor->newDocument(); }
+void TForm1::ToolButton1Click(QObject *) { editor->newDocument(); }
+void TForm1::Open1Click(QObject *) { editor->open(); }
+void TForm1::ToolButton2Click(QObject *) { editor->open(); }
+void TForm1::SaveAs1Click(QObject *) { editor->saveAs(); }
+void TForm1::ToolButton3Click(QObject *) { editor->saveAs(); }
+
+void TForm1::Save1Click(QObject *Sender)
+{
+    if (editor->isUntitled())
+        ToolButton3Click(Sender);
+    else
+        editor->saveToCurrentFile();
+}
+
+void TForm1::ToolButton4Click(QObject *Sender)
+{
+    Save1Click(Sender);
+}
+
+// ---- Editor search and font ----
+
+void TForm1::Find1Click(QObject *) { editCommands->Find1Click(); }
+void TForm1::ToolButton9Click(QObject *Sender) { Find1Click(Sender); }
+void TForm1::FindDialog1Find(QObject *) { editCommands->FindDialog1Find(); }
+void TForm1::ToolButton8Click(QObject *) { editCommands->ToolButton8Click(); }
+
+// ---- Coding page ----
+
+void TForm1::Button2Click(QObject *) { coding->Button2Click(); }
+void TForm1::Button3Click(QObject *) { coding->Button3Click(); }
+void TForm1::Button4Click(QObject *) { coding->Button4Click(); }
+void TForm1::Button5Click(QObject *) { coding->Button5Click(); }
+void TForm1::Button6Click(QObject *) { coding->Button6Click(); }
+void TForm1::Button7Click(QObject *) { coding->Button7Click(); }
+
+// ---- Processor information ----
+
+void TForm1::Processorfamili1Click(QObject *) { processorInfo->showProcessorFamily(); }
+void TForm1::MMXtest1Click(QObject *) { processorInfo->showMMX(); }
+void TForm1::Processorspeed1Click(QObject *) { processorInfo->MeasureProcessorSpeed(); }
+
+// ---- Player page ----
+
+void TForm1::Image10Click(QObject *) { player->Image10Click(); }
