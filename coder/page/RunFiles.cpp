@@ -1,0 +1,150 @@
+#include "RunFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Step = RunFailure::Step;
+
+// As many links as the kernel itself follows in one name.
+constexpr int MaxLinkHops = 40;
+
+std::string folderOf(const std::string &path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The name a write through `path` would land on: the last component's links
+// followed to their end, even when the last link dangles.
+std::string followLinks(std::string path)
+{
+    std::vector<char> target(PATH_MAX);
+    for (int hop = 0; hop < MaxLinkHops; ++hop) {
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            throw RunFailure{Step::CreateTarget, errno};
+        std::string next(target.data(), static_cast<std::size_t>(length));
+        path = next.starts_with('/') ? next : folderOf(path) + "/" + next;
+    }
+    throw RunFailure{Step::CreateTarget, ELOOP};
+}
+
+// A name for the temporary file that fits any folder: the target's own name
+// could be as long as a name may be.
+std::string temporaryName(const std::string &folder)
+{
+    static std::random_device random;
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%08x%08x", random(), random());
+    return folder + "/.qv" + tag + ".tmp";
+}
+
+} // namespace
+
+SourceFile::SourceFile(const std::string &name)
+    : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY))
+{
+    if (fd_ < 0)
+        throw RunFailure{Step::OpenSource, errno};
+    if (::fstat(fd_, &status_) != 0 || S_ISDIR(status_.st_mode)) {
+        const int error = S_ISDIR(status_.st_mode) ? EISDIR : errno;
+        ::close(fd_);
+        throw RunFailure{Step::OpenSource, error};
+    }
+}
+
+SourceFile::~SourceFile() { ::close(fd_); }
+
+std::optional<std::uint64_t> SourceFile::size() const
+{
+    if (S_ISREG(status_.st_mode) && status_.st_size > 0)
+        return static_cast<std::uint64_t>(status_.st_size);
+    return std::nullopt;
+}
+
+TargetFile::TargetFile(const std::string &name, const SourceFile &source)
+    : path_(followLinks(name))
+{
+    struct stat existing;
+    if (::stat(path_.c_str(), &existing) != 0) {
+        if (errno != ENOENT || !createTemporary(std::nullopt))
+            throw RunFailure{Step::CreateTarget, errno};
+        return;
+    }
+    if (existing.st_dev == source.status().st_dev && existing.st_ino == source.status().st_ino)
+        throw RunFailure{Step::SameFile, 0};
+    if (S_ISDIR(existing.st_mode))
+        throw RunFailure{Step::CreateTarget, EISDIR};
+    // A device or pipe is written as it is; so is a file whose folder takes
+    // no new file (better than not writing it at all).
+    if (!S_ISREG(existing.st_mode) || !createTemporary(existing.st_mode & 07777))
+        openInPlace();
+}
+
+TargetFile::~TargetFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+}
+
+void TargetFile::openInPlace()
+{
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd_ < 0)
+        throw RunFailure{Step::CreateTarget, errno};
+}
+
+// Without a kept mode the kernel applies the umask to 0666, as for any file
+// the user creates. On failure nothing is left behind and errno says why.
+bool TargetFile::createTemporary(std::optional<mode_t> keptMode)
+{
+    const std::string folder = folderOf(path_);
+    for (;;) {
+        std::string name = temporaryName(folder);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        if (keptMode && ::fchmod(fd, *keptMode) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(name.c_str());
+            errno = error;
+            return false;
+        }
+        fd_ = fd;
+        temporary_ = std::move(name);
+        return true;
+    }
+}
+
+void TargetFile::commit()
+{
+    // Special files cannot be synced (EINVAL); their bytes are out already.
+    if (::fsync(fd_) != 0 && errno != EINVAL)
+        throw RunFailure{Step::Write, errno};
+    if (::close(std::exchange(fd_, -1)) != 0)
+        throw RunFailure{Step::Write, errno};
+    if (temporary_.empty())
+        return;
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0)
+        throw RunFailure{Step::Replace, errno};
+    temporary_.clear();
+}
