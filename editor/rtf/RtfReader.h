@@ -1,0 +1,25 @@
+#pragma once
+// Reading RTF into the neutral document model.
+
+#include "RtfDocument.h"
+
+#include <string_view>
+
+namespace rtf {
+
+// Whether `bytes` holds an RTF document: "{\rtf" after any leading blanks.
+bool looksLikeRtf(std::string_view bytes);
+
+// Reads the text, paragraphs, line breaks, tabs and character formatting of
+// an RTF document. Destinations that hold no text (font and colour tables,
+// styles, info, pictures, objects, \* groups, \bin data) never reach the
+// text, and neither do control words. Safe on any bytes: it never fails,
+// nests at most MaxGroupDepth groups deep (deeper braces are read as text
+// groups without their own state), and its memory stays proportional to the
+// input. A last empty paragraph after the final \par is not kept, since
+// writers end every paragraph, the last one too, with \par.
+Document readRtf(std::string_view bytes);
+
+inline constexpr int MaxGroupDepth = 256;
+
+} // namespace rtf
