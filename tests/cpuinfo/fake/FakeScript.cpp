@@ -1,0 +1,7 @@
+#include "FakeScript.h"
+
+FakeScript &fakeScript()
+{
+    static FakeScript script;
+    return script;
+}
