@@ -1,6 +1,270 @@
 #include "PlayerStrip.h"
 
+#include "VideoPanel.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVideoWidget>
+#include <qdrawutil.h>
+
+namespace {
+
+const std::array<const char *, PlayerButtonCount> ButtonNames = {
+    "Play", "Pause", "Stop", "Next", "Prev", "Step", "Back", "Record", "Eject"};
+
+// Which buttons suit the device in each mode. A media file can neither record
+// nor eject, so Record and Eject are never enabled.
+bool suits(PlayerButton button, PlayerMode mode)
+{
+    switch (button) {
+    case PlayerButton::Play:
+        return mode == PlayerMode::Stopped || mode == PlayerMode::Paused;
+    case PlayerButton::Pause:
+    case PlayerButton::Stop:
+        return mode == PlayerMode::Playing || mode == PlayerMode::Paused;
+    case PlayerButton::Next:
+    case PlayerButton::Prev:
+    case PlayerButton::Step:
+    case PlayerButton::Back:
+        return mode != PlayerMode::NotOpen;
+    case PlayerButton::Record:
+    case PlayerButton::Eject:
+        return false;
+    }
+    return false;
+}
+
+// The usual player symbol of `button`, about 9 pixels high, around `c`.
+void drawGlyph(QPainter &painter, PlayerButton button, QPoint c, const QColor &colour)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    // A triangle with its upright side at `base` and its tip at `tip`.
+    const auto triangle = [&](int base, int tip) {
+        painter.drawPolygon(QPolygon({QPoint(c.x() + base, c.y() - 4), QPoint(c.x() + base, c.y() + 4),
+                                      QPoint(c.x() + tip, c.y())}));
+    };
+    const auto bar = [&](int left, int width) { painter.fillRect(c.x() + left, c.y() - 4, width, 9, colour); };
+
+    switch (button) {
+    case PlayerButton::Play:
+        triangle(-2, 3);
+        break;
+    case PlayerButton::Pause:
+        bar(-3, 2);
+        bar(2, 2);
+        break;
+    case PlayerButton::Stop:
+        bar(-4, 9);
+        break;
+    case PlayerButton::Next:
+        triangle(-4, 1);
+        bar(2, 2);
+        break;
+    case PlayerButton::Prev:
+        bar(-4, 2);
+        triangle(5, 0);
+        break;
+    case PlayerButton::Step:
+        triangle(-5, -1);
+        triangle(0, 4);
+        break;
+    case PlayerButton::Back:
+        triangle(5, 1);
+        triangle(0, -4);
+        break;
+    case PlayerButton::Record:
+        painter.drawEllipse(c, 4, 4);
+        break;
+    case PlayerButton::Eject:
+        painter.drawPolygon(
+            QPolygon({QPoint(c.x() - 4, c.y() + 1), QPoint(c.x() + 4, c.y() + 1), QPoint(c.x(), c.y() - 4)}));
+        painter.fillRect(c.x() - 4, c.y() + 3, 9, 2, colour);
+        break;
+    }
+}
+
+// One button of the strip: a raised face with a monochrome symbol, embossed
+// grey while disabled.
+class StripButton : public QAbstractButton {
+public:
+    StripButton(PlayerButton kind, QWidget *parent) : QAbstractButton(parent), kind_(kind)
+    {
+        const QString name = QString::fromLatin1(ButtonNames[static_cast<int>(kind)]);
+        setObjectName(name);
+        setAccessibleName(name);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+    QSize sizeHint() const override { return {31, 25}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QBrush face = palette().brush(QPalette::Button);
+        qDrawWinButton(&painter, rect(), palette(), isDown(), &face);
+        const QPoint centre = rect().center() + (isDown() ? QPoint(1, 1) : QPoint());
+        if (isEnabled()) {
+            drawGlyph(painter, kind_, centre, palette().color(QPalette::ButtonText));
+        } else {
+            drawGlyph(painter, kind_, centre + QPoint(1, 1), palette().color(QPalette::Light));
+            drawGlyph(painter, kind_, centre, palette().color(QPalette::Dark));
+        }
+    }
+
+private:
+    PlayerButton kind_;
+};
+
+}  // namespace
+
 PlayerStrip::PlayerStrip(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MediaPlayer1"));
+    setAccessibleName(QStringLiteral("Media player"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < PlayerButtonCount; ++i) {
+        const auto which = static_cast<PlayerButton>(i);
+        buttons_[i] = new StripButton(which, this);
+        row->addWidget(buttons_[i]);
+        connect(buttons_[i], &QAbstractButton::clicked, this, [this, which] { press(which); });
+    }
+    resize(280, 25);
+
+    player_.setAudioOutput(&audio_);
+    connect(&player_, &QMediaPlayer::mediaStatusChanged, this, &PlayerStrip::deviceChanged);
+    connect(&player_, &QMediaPlayer::playbackStateChanged, this, &PlayerStrip::deviceChanged);
+    connect(&player_, &QMediaPlayer::hasVideoChanged, this, &PlayerStrip::deviceChanged);
+    connect(&player_, &QMediaPlayer::errorOccurred, this, &PlayerStrip::reportError);
+    deviceChanged();
+}
+
+PlayerStrip::~PlayerStrip()
+{
+    player_.disconnect(this);  // nothing is reported from a strip going away
+    close();
+}
+
+void PlayerStrip::setDisplay(VideoPanel *panel)
+{
+    if (display_ != panel) {
+        if (display_)
+            display_->setVideoShown(false);
+        display_ = panel;
+        player_.setVideoOutput(panel ? panel->videoOutput() : nullptr);
+    }
+    deviceChanged();
+}
+
+void PlayerStrip::open()
+{
+    close();
+    errorReported_ = false;
+    player_.setSource(QUrl::fromLocalFile(fileName_));
+}
+
+void PlayerStrip::close()
+{
+    player_.stop();
+    player_.setSource(QUrl());
+}
+
+PlayerMode PlayerStrip::mode() const
+{
+    switch (player_.mediaStatus()) {
+    case QMediaPlayer::NoMedia:
+    case QMediaPlayer::LoadingMedia:
+    case QMediaPlayer::InvalidMedia:
+        return PlayerMode::NotOpen;
+    default:
+        break;
+    }
+    switch (player_.playbackState()) {
+    case QMediaPlayer::PlayingState:
+        return PlayerMode::Playing;
+    case QMediaPlayer::PausedState:
+        return PlayerMode::Paused;
+    case QMediaPlayer::StoppedState:
+        break;
+    }
+    return PlayerMode::Stopped;
+}
+
+QAbstractButton *PlayerStrip::button(PlayerButton which) const { return buttons_[static_cast<int>(which)]; }
+
+void PlayerStrip::press(PlayerButton which)
+{
+    bool doDefault = true;
+    emit pressed(which, doDefault);
+    if (doDefault)
+        perform(which);
+}
+
+void PlayerStrip::perform(PlayerButton which)
+{
+    errorReported_ = false;
+    switch (which) {
+    case PlayerButton::Play: {
+        const bool atEnd = player_.mediaStatus() == QMediaPlayer::EndOfMedia ||
+                           (duration() > 0 && position() >= duration());
+        if (atEnd)
+            player_.setPosition(0);
+        player_.play();
+        break;
+    }
+    case PlayerButton::Pause:
+        if (player_.playbackState() == QMediaPlayer::PausedState)
+            player_.play();
+        else
+            player_.pause();
+        break;
+    case PlayerButton::Stop:
+        player_.stop();
+        break;
+    // A media file has no tracks: Next goes to its end, Prev to its start.
+    case PlayerButton::Next:
+        seekTo(duration());
+        break;
+    case PlayerButton::Prev:
+        seekTo(0);
+        break;
+    case PlayerButton::Step:
+        seekTo(position() + StepMs);
+        break;
+    case PlayerButton::Back:
+        seekTo(position() - StepMs);
+        break;
+    case PlayerButton::Record:
+    case PlayerButton::Eject:
+        break;  // never enabled, see suits()
+    }
+}
+
+void PlayerStrip::seekTo(qint64 target)
+{
+    // The length of some files (MP3) is known only once they play.
+    if (duration() > 0)
+        target = std::min(target, duration());
+    player_.setPosition(std::max<qint64>(target, 0));
+}
+
+void PlayerStrip::reportError(QMediaPlayer::Error error, const QString &text)
+{
+    if (error == QMediaPlayer::NoError || errorReported_)
+        return;
+    errorReported_ = true;
+    emit failed(text);
+}
+
+void PlayerStrip::deviceChanged()
+{
+    const PlayerMode now = mode();
+    for (int i = 0; i < PlayerButtonCount; ++i)
+        buttons_[i]->setEnabled(suits(static_cast<PlayerButton>(i), now));
+    if (display_)
+        display_->setVideoShown(now != PlayerMode::NotOpen && player_.hasVideo());
 }

@@ -1,10 +1,82 @@
 #pragma once
-// MediaPlayer1: the strip of nine player buttons.
+// MediaPlayer1: the strip of nine player buttons and the one media device it
+// drives. The strip enables its buttons to suit the open device and its mode.
+// Opening and every operation are asynchronous: a failure arrives later
+// through failed().
 
+#include <QAudioOutput>
+#include <QMediaPlayer>
+#include <QPointer>
 #include <QWidget>
+
+#include <array>
+
+class QAbstractButton;
+class VideoPanel;
+
+// The buttons from left to right.
+enum class PlayerButton { Play, Pause, Stop, Next, Prev, Step, Back, Record, Eject };
+inline constexpr int PlayerButtonCount = 9;
+
+enum class PlayerMode { NotOpen, Stopped, Playing, Paused };
 
 class PlayerStrip : public QWidget {
     Q_OBJECT
 public:
     explicit PlayerStrip(QWidget *parent = nullptr);
+    // Stops and releases the device.
+    ~PlayerStrip() override;
+
+    // The full path that open() hands to the media service.
+    const QString &fileName() const { return fileName_; }
+    void setFileName(const QString &path) { fileName_ = path; }
+
+    // Where video is drawn. With no device open the panel is only noted for
+    // the next open(). Null draws the video nowhere.
+    VideoPanel *display() const { return display_; }
+    void setDisplay(VideoPanel *panel);
+
+    // Closes the open device, playing or not, then opens fileName() at its
+    // start, not playing. The device counts as open once the service has
+    // loaded the file; a file it cannot load reports failed() and leaves
+    // nothing open.
+    void open();
+    // Stops and releases the device; nothing is open afterwards.
+    void close();
+
+    PlayerMode mode() const;
+    qint64 position() const { return player_.position(); }
+    qint64 duration() const { return player_.duration(); }
+    bool hasVideo() const { return player_.hasVideo(); }
+
+    QAbstractButton *button(PlayerButton which) const;
+
+    // How far Step and Back move.
+    static constexpr qint64 StepMs = 200;
+
+signals:
+    // A button was pressed, before its action; the action runs only when
+    // doDefault is still true afterwards. Connect directly: doDefault is
+    // passed by reference.
+    void pressed(PlayerButton button, bool &doDefault);
+    // The media service refused the last open or operation; `serviceText` is
+    // its own wording. Sent once per failed request.
+    void failed(const QString &serviceText);
+    void modeChanged(PlayerMode mode);
+
+private:
+    void press(PlayerButton which);
+    void perform(PlayerButton which);
+    void seekTo(qint64 position);
+    void reportError(QMediaPlayer::Error error, const QString &text);
+    void deviceChanged();
+
+    QAudioOutput audio_;
+    QMediaPlayer player_;  // after audio_: it must go first
+    QString fileName_;
+    QPointer<VideoPanel> display_;
+    std::array<QAbstractButton *, PlayerButtonCount> buttons_{};
+    // The service often sends several errors for one failure; only the first
+    // after each request is passed on.
+    bool errorReported_ = false;
 };
