@@ -2,9 +2,7 @@
 
 #include "ErrorDisplay.h"
 #include "FakeScript.h"
-#include "ProcessorInfo.h"
 #include "ProcessorLibrary.h"
-#include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
