@@ -1,5 +1,9 @@
 #include "RichEditBox.h"
 
+#include "Fonts.h"
+
+#include <QKeyEvent>
+
 RichEditBox::RichEditBox(QWidget *parent) : QTextEdit(parent)
 {
     setObjectName(QStringLiteral("RichEdit1"));
@@ -7,4 +11,64 @@ RichEditBox::RichEditBox(QWidget *parent) : QTextEdit(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::WidgetWidth);
     viewport()->setCursor(Qt::IBeamCursor);
+    // Qt's menu would offer "Select All" beside Ctrl+A, which is Undo here;
+    // the classic control has no menu of its own either.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setFont(windowFont());
+    hideSelectionWhenUnfocused();
+}
+
+void RichEditBox::leaveKeysToShortcuts(const QList<QKeySequence> &keys)
+{
+    shortcutKeys_ = keys;
+}
+
+bool RichEditBox::isLeftToShortcuts(const QKeyEvent &event) const
+{
+    if (event.matches(QKeySequence::SelectAll))
+        return true;
+    const QKeySequence key(event.keyCombination());
+    return shortcutKeys_.contains(key);
+}
+
+bool RichEditBox::event(QEvent *event)
+{
+    // QTextEdit claims its editing keys before the shortcuts see them, which
+    // would starve the window's actions bound to the same keys.
+    if (event->type() == QEvent::ShortcutOverride
+        && isLeftToShortcuts(*static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
+    return QTextEdit::event(event);
+}
+
+void RichEditBox::keyPressEvent(QKeyEvent *event)
+{
+    // Only reached when the key's action is disabled: then the key does nothing.
+    if (isLeftToShortcuts(*event)) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void RichEditBox::changeEvent(QEvent *event)
+{
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        hideSelectionWhenUnfocused();
+}
+
+// The text control draws the selection in the Inactive colours while it lacks
+// the focus; making those the plain text colours hides it. Reapplied on every
+// palette change (a new text colour, a new colour scheme); setting an equal
+// palette again is a no-op, so this doesn't recurse.
+void RichEditBox::hideSelectionWhenUnfocused()
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight, colours.color(QPalette::Inactive, QPalette::Base));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Inactive, QPalette::Text));
+    setPalette(colours);
 }

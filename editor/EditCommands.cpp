@@ -1,0 +1,125 @@
+#include "EditCommands.h"
+
+#include "ErrorDisplay.h"
+#include "Fonts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPalette>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// RichEdit1's place in the main window's client area (left 8 + width 729,
+// top 128), taken as a screen point without conversion.
+const QPoint FindDialogPlace(8 + 729, 128);
+
+enum Glyph { UndoGlyph = 12, CutGlyph = 8, CopyGlyph = 9, PasteGlyph = 7 };
+
+bool clipboardHoldsText()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText();
+}
+
+} // namespace
+
+EditCommands::EditCommands(Prompts &prompts, RichEditBox *RichEdit1, const QList<QIcon> &ImageList1,
+                           QWidget *mainWindow)
+    : prompts_(prompts), RichEdit1_(RichEdit1), mainWindow_(mainWindow)
+{
+    EditUndo1 = addEditAction(QStringLiteral("EditUndo1"), QStringLiteral("&Undo"), QString(),
+                              ImageList1.value(UndoGlyph), QKeySequence(Qt::CTRL | Qt::Key_A),
+                              &QTextEdit::undo);
+    EditCut1 = addEditAction(QStringLiteral("EditCut1"), QStringLiteral("Cu&t"), QStringLiteral("Cut"),
+                             ImageList1.value(CutGlyph), QKeySequence(Qt::CTRL | Qt::Key_X),
+                             &QTextEdit::cut);
+    EditCopy1 = addEditAction(QStringLiteral("EditCopy1"), QStringLiteral("&Copy"), QStringLiteral("Copy"),
+                              ImageList1.value(CopyGlyph), QKeySequence(Qt::CTRL | Qt::Key_C),
+                              &QTextEdit::copy);
+    EditPaste1 = addEditAction(QStringLiteral("EditPaste1"), QStringLiteral("&Paste"),
+                               QStringLiteral("Paste"), ImageList1.value(PasteGlyph),
+                               QKeySequence(Qt::CTRL | Qt::Key_V), &QTextEdit::paste);
+    RichEdit1_->leaveKeysToShortcuts({EditUndo1->shortcut(), EditCut1->shortcut(), EditCopy1->shortcut(),
+                                      EditPaste1->shortcut()});
+
+    FindDialog1 = new FindDialog(mainWindow_);
+    connect(FindDialog1, &FindDialog::findNextPressed, this, guarded(prompts_, [this] { FindDialog1Find(); }));
+
+    FontDialog1 = {windowFont(), QGuiApplication::palette().color(QPalette::Text)};
+
+    // Availability follows every change it depends on, which is what an
+    // update on each idle moment would see.
+    connect(qApp, &QApplication::focusChanged, this, &EditCommands::updateActions);
+    connect(RichEdit1_, &QTextEdit::selectionChanged, this, &EditCommands::updateActions);
+    connect(RichEdit1_->document(), &QTextDocument::undoAvailable, this, &EditCommands::updateActions);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &EditCommands::updateActions);
+    updateActions();
+}
+
+QAction *EditCommands::addEditAction(const QString &name, const QString &caption, const QString &hint,
+                                     const QIcon &glyph, const QKeySequence &shortcut,
+                                     void (QTextEdit::*command)())
+{
+    auto *action = new QAction(glyph, caption, this);
+    action->setObjectName(name);
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    action->setShortcut(shortcut);
+    action->setProperty("category", QStringLiteral("Edit"));
+    connect(action, &QAction::triggered, RichEdit1_, command);
+    mainWindow_->addAction(action);
+    return action;
+}
+
+void EditCommands::updateActions()
+{
+    const bool focused = RichEdit1_->hasFocus();
+    const bool selected = RichEdit1_->textCursor().hasSelection();
+    EditUndo1->setEnabled(focused && RichEdit1_->document()->isUndoAvailable());
+    EditCut1->setEnabled(focused && selected);
+    EditCopy1->setEnabled(focused && selected);
+    EditPaste1->setEnabled(focused && clipboardHoldsText());
+}
+
+void EditCommands::Find1Click()
+{
+    FindDialog1->openAt(FindDialogPlace);
+}
+
+void EditCommands::FindDialog1Find()
+{
+    // Giving the keyboard to a box on a hidden page can't work; rather than
+    // select text the user can't see, the press does nothing there.
+    if (!RichEdit1_->isVisibleTo(RichEdit1_->window()))
+        return;
+
+    const QTextCursor selection = RichEdit1_->textCursor();
+    const int start = selection.hasSelection() ? selection.selectionEnd() : 0;
+    // Document positions count a paragraph break as one character, as the
+    // selection does, and the search runs from there to the end of the text.
+    const QTextCursor match =
+        RichEdit1_->document()->find(FindDialog1->findText(), start, QTextDocument::FindCaseSensitively);
+    if (match.isNull())
+        return;
+
+    // The keyboard must really move to the main window, away from the dialog.
+    RichEdit1_->window()->activateWindow();
+    RichEdit1_->setFocus(Qt::OtherFocusReason);
+    RichEdit1_->setTextCursor(match);  // anchored at the match's start, caret after its end
+    RichEdit1_->ensureCursorVisible();
+}
+
+void EditCommands::ToolButton8Click()
+{
+    const std::optional<FontChoice> chosen = prompts_.chooseFont(FontDialog1);
+    if (!chosen)
+        return;
+    FontDialog1 = *chosen;
+    RichEdit1_->setFont(chosen->font);
+    QPalette colours = RichEdit1_->palette();
+    colours.setColor(QPalette::Text, chosen->colour);
+    RichEdit1_->setPalette(colours);
+}
