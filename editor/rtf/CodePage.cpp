@@ -175,6 +175,8 @@ struct CharsetCodePage {
     int codePage;
 };
 
+constexpr int DefaultCharset = 1;   // "the document's code page"
+
 constexpr CharsetCodePage CharsetCodePages[] = {
     {0, 1252},   {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},
     {136, 950},  {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
@@ -196,7 +198,7 @@ int charsetOfCodePage(int codePage)
     for (const auto &entry : CharsetCodePages)
         if (entry.codePage == codePage)
             return entry.charset;
-    return 0;
+    return DefaultCharset;
 }
 
 int codePageOfLocale(std::string_view locale)

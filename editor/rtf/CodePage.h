@@ -43,7 +43,8 @@ private:
 // (DEFAULT, SYMBOL and unknown ones: the document's code page applies).
 int codePageOfCharset(int charset);
 
-// The \fcharset that belongs to a Windows code page (0 for 1252 and unknown).
+// The \fcharset that belongs to a Windows code page; DEFAULT (1) for code
+// pages that have none, such as UTF-8.
 int charsetOfCodePage(int codePage);
 
 // The Windows code page that a system with this POSIX locale name would use

@@ -216,17 +216,20 @@ private:
         }
         ++pos_;
         if (c == '\'') {
-            const int high = pos_ < in_.size() ? hexValue(in_[pos_]) : -1;
-            const int low = pos_ + 1 < in_.size() ? hexValue(in_[pos_ + 1]) : -1;
-            if (high < 0 || low < 0)
-                return;
-            pos_ += 2;
+            int byte = 0;
+            for (int digits = 0; digits < 2; ++digits) {
+                const int digit = pos_ < in_.size() ? hexValue(in_[pos_]) : -1;
+                if (digit < 0)
+                    return;
+                byte = byte << 4 | digit;
+                ++pos_;
+            }
             if (fallbackToSkip_ > 0) {
                 --fallbackToSkip_;
                 return;
             }
-            const char byte = static_cast<char>(high << 4 | low);
-            textBytes(std::string_view(&byte, 1));
+            const char c = static_cast<char>(byte);
+            textBytes(std::string_view(&c, 1));
             return;
         }
         if (c == '*') {
@@ -485,6 +488,7 @@ private:
     {
         if (state_.destination != Destination::Text)
             return;
+        flush();
         Run &run = currentRun();
         dropLoneSurrogate(run);
         appendUtf8(run.text, c);
@@ -510,6 +514,7 @@ private:
     {
         if (state_.destination != Destination::Text)
             return;
+        flush();
         if (highSurrogate_ != 0)
             dropLoneSurrogate(currentRun());
         document_.paragraphs.emplace_back();
