@@ -89,6 +89,9 @@ TargetFile::TargetFile(const std::string &name, const SourceFile &source)
         throw RunFailure{Step::SameFile, 0};
     if (S_ISDIR(existing.st_mode))
         throw RunFailure{Step::CreateTarget, EISDIR};
+    // A file the user may not write is not replaced behind its back either.
+    if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0)
+        throw RunFailure{Step::CreateTarget, errno};
     // A device or pipe is written as it is; so is a file whose folder takes
     // no new file (better than not writing it at all).
     if (!S_ISREG(existing.st_mode) || !createTemporary(existing.st_mode & 07777))
