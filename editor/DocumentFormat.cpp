@@ -71,9 +71,10 @@ void fill(QTextDocument &document, const rtf::Document &model)
 
 int halfPointsOf(const QFont &font)
 {
-    // Fonts given in pixels are taken at 96 dpi.
-    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
-    return std::max(1, static_cast<int>(std::lround(points * 2)));
+    if (font.pointSizeF() > 0)
+        return std::max(1, static_cast<int>(std::lround(font.pointSizeF() * 2)));
+    // A height in pixels becomes whole points at 96 dpi, as Windows sizes fonts (11 px is 8 pt).
+    return std::max(2, static_cast<int>(std::lround(font.pixelSize() * 72.0 / 96.0)) * 2);
 }
 
 rtf::Colour toModel(const QColor &colour)
