@@ -53,6 +53,15 @@ void RichEditBox::keyPressEvent(QKeyEvent *event)
     QTextEdit::keyPressEvent(event);
 }
 
+void RichEditBox::focusOutEvent(QFocusEvent *event)
+{
+    // An open menu borrows the keys but the box keeps the focus, so the
+    // selection that Cut or Copy will act on stays in sight.
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    QTextEdit::focusOutEvent(event);
+}
+
 void RichEditBox::changeEvent(QEvent *event)
 {
     QTextEdit::changeEvent(event);

@@ -33,6 +33,8 @@ struct FindCase {
     bool up = false;
 };
 
+void PrintTo(const FindCase &c, std::ostream *out) { *out << c.name; }
+
 const FindCase FindCases[] = {
     {"caret in the middle starts at the top", "alpha", {20, 20}, {0, 5}},
     {"next occurrence follows the selected one", "alpha", {0, 5}, {17, 22}},

@@ -3,6 +3,7 @@
 #include "Fonts.h"
 
 #include <QLineEdit>
+#include <QMenu>
 
 namespace {
 
@@ -25,31 +26,49 @@ TEST_F(RichEditBoxTest, StartsWithTheWindowFontAndAnIBeam)
     EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
-TEST_F(RichEditBoxTest, ShowsTheSelectionOnlyWhileFocused)
-{
-    QLineEdit *other = otherControl(window.get());
-    editor->setPlainText("selected words here");
-    other->setFocus();
-    ASSERT_FALSE(editor->hasFocus());
-    const QImage unselected = editor->viewport()->grab().toImage();
-    select(0, 14);
-    EXPECT_EQ(editor->viewport()->grab().toImage(), unselected) << "selection drawn without the focus";
+// What the box shows of its text, without the blinking caret.
+class SelectionDrawing : public RichEditBoxTest {
+protected:
+    SelectionDrawing()
+    {
+        editor->setPlainText("selected words here");
+        editor->setCursorWidth(0);
+    }
 
+    bool selectionIsDrawn()
+    {
+        select(14, 14);
+        const QImage unselected = editor->viewport()->grab().toImage();
+        select(0, 14);
+        return editor->viewport()->grab().toImage() != unselected;
+    }
+};
+
+TEST_F(SelectionDrawing, OnlyWhileTheBoxIsFocused)
+{
     focusEditor();
-    EXPECT_NE(editor->viewport()->grab().toImage(), unselected) << "selection not drawn with the focus";
+    EXPECT_TRUE(selectionIsDrawn());
+    otherControl(window.get())->setFocus();
+    EXPECT_FALSE(selectionIsDrawn());
 }
 
-TEST_F(RichEditBoxTest, KeepsTheSelectionHiddenAfterANewTextColour)
+TEST_F(SelectionDrawing, HiddenWithoutTheFocusInANewTextColour)
 {
-    QLineEdit *other = otherControl(window.get());
-    editor->setPlainText("selected words here");
     QPalette colours = editor->palette();
     colours.setColor(QPalette::Text, Qt::blue);
     editor->setPalette(colours);
-    other->setFocus();
-    const QImage unselected = editor->viewport()->grab().toImage();
-    select(0, 14);
-    EXPECT_EQ(editor->viewport()->grab().toImage(), unselected);
+    otherControl(window.get())->setFocus();
+    EXPECT_FALSE(selectionIsDrawn());
+}
+
+TEST_F(SelectionDrawing, KeptWhileAMenuIsOpen)
+{
+    focusEditor();
+    QMenu menu(window.get());
+    menu.addAction("Copy");
+    menu.popup(window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_TRUE(selectionIsDrawn());
 }
 
 TEST_F(RichEditBoxTest, CtrlASelectsNothingEvenWithoutAnUndoAction)
