@@ -44,10 +44,10 @@ private:
 //
 // Throws RunFailure{SameFile} when the name is the source itself (by device
 // and inode, so through any path or link), RunFailure{CreateTarget} when it is
-// a folder, a file the user may not write, or nothing can be created under it. Nothing is written to the
-// target until commit(); a target that is dropped without commit() is left
-// untouched, except where it has to be written in place (a device or pipe, or
-// an existing file in a folder that takes no new file).
+// a folder, a file the user may not write, or nothing can be created under it.
+// Nothing is written to the target until commit(); a target dropped without
+// commit() is left untouched, except where it has to be written in place (a
+// device or pipe, or an existing file in a folder that takes no new file).
 class TargetFile {
 public:
     TargetFile(const std::string &name, const SourceFile &source);

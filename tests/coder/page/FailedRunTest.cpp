@@ -149,6 +149,13 @@ const Failure Failures[] = {
          return std::pair{t.file("source", Text), locked + "/t.qvk"};
      },
      createFailed(EACCES), RLIM_INFINITY, true},
+    {"TargetLinksInACircle", &Coding,
+     [](FailedRun &t) {
+         symlinkTo("b", t.path("a"));
+         symlinkTo("a", t.path("b"));
+         return std::pair{t.file("source", Text), t.path("a")};
+     },
+     createFailed(ELOOP)},
     {"SameFile", &Coding,
      [](FailedRun &t) {
          const QString source = t.file("source", Text);
