@@ -52,16 +52,22 @@ void ResetMatchTrees();     // empties the 256 trees: roots and ParentNode[0..40
 void InsertString(int r);   // puts r in its tree; sets MatchPosition and MatchLength
 void RemoveString(int p);   // takes p out of its tree, if it is in one
 
-// The codec state of the Part, one instance for the process, zero at start.
-extern std::uint8_t RingBuffer[RingSize + MaxMatch - 1];   // 4113: 4096..4112 repeat 0..16 (encoder only)
-extern std::int32_t LeftChild[RingSize + 1];               // 4097
-extern std::int32_t RightChild[RingSize + 257];            // 4353: 4097 + c is the root for first byte c
-extern std::int32_t ParentNode[RingSize + 1];              // 4097: 4096 is the scratch entry
-extern std::int32_t MatchPosition;
-extern std::int32_t MatchLength;
-extern std::uint32_t InputCount;
-extern std::uint32_t OutputCount;
-extern std::uint32_t ProgressThreshold;
-
-// Test hook: puts the whole state back to its program-start value (all zero).
+// The codec state of the Part: one instance for the process, shared by both
+// directions, zero at program start. The codec keeps it inside Lzss.cpp, in
+// whatever shape its fast paths like; these copy it in and out in the Part's
+// shapes, for tests and tools (not during a run).
+struct CodecState {
+    std::uint8_t RingBuffer[RingSize + MaxMatch - 1] = {};  // 4113: 4096..4112 repeat 0..16 (encoder only)
+    std::int32_t LeftChild[RingSize + 1] = {};              // 4097
+    std::int32_t RightChild[RingSize + 257] = {};           // 4353: 4097 + c is the root for first byte c
+    std::int32_t ParentNode[RingSize + 1] = {};             // 4097: 4096 is the scratch entry
+    std::int32_t MatchPosition = 0;    // of the last InsertString
+    std::int32_t MatchLength = 0;      // 0..18
+    std::uint32_t InputCount = 0;      // source bytes read by the last encoder run
+    std::uint32_t OutputCount = 0;     // coded bytes written by the last encoder run
+    std::uint32_t ProgressThreshold = 0;
+};
+CodecState GetCodecState();
+void SetCodecState(const CodecState &state);
+// Puts the whole state back to its program-start value (all zero).
 void ResetCodecState();

@@ -1,0 +1,452 @@
+// The LZSS codec of Part 3.1 (see Lzss.h).
+//
+// The algorithm is the Part's, step for step: the same trees, the same tie rule,
+// the same state left behind. What is changed is only how fast each step runs:
+//  - the streams are read and written in blocks (ByteStream), the codec still
+//    taking one byte at a time;
+//  - InsertString compares bytes 1..17 eight at a time as big-endian words: the
+//    first differing word gives both the match length (its leading zero bits)
+//    and the direction (unsigned word order is the order of the first differing
+//    byte), and the next link is chosen without a branch;
+//  - the decoder restores into a linear window whose last 4,096 bytes are the
+//    ring, copies references in blocks when they do not overlap themselves, and
+//    writes the ring back when it ends, so the state it leaves is the Part's.
+#include "Lzss.h"
+
+#include <cstring>
+
+InputByteStream *SourceStream = nullptr;
+OutputByteStream *TargetStream = nullptr;
+
+namespace {
+
+// The Part's state, in the shapes the fast paths like (GetCodecState gives it
+// back in the Part's): the children of a position side by side, 16-bit
+// (positions, NoNode and the root entries all fit), and beside each position
+// in a tree its bytes 1..8 as a big-endian word, so the common comparison is
+// one aligned load. A position's string never changes while it is in a tree
+// (the encoder only overwrites positions it has just removed), so the word
+// taken at insertion stays true.
+std::uint8_t RingBuffer[RingSize + MaxMatch - 1];
+std::uint16_t Children[RingSize + 257][2]; // [0] LeftChild, [1] RightChild; 4097 + c: root for byte c
+std::uint16_t ParentNode[RingSize + 1];
+std::uint64_t NodeKey[RingSize];
+std::int32_t MatchPosition;
+std::int32_t MatchLength;
+std::uint32_t InputCount;
+std::uint32_t OutputCount;
+std::uint32_t ProgressThreshold;
+
+bool DiagnosticsChosen = false;
+std::FILE *DiagnosticsFile = nullptr;
+
+constexpr int RingMask = RingSize - 1;
+constexpr int RootBase = RingSize + 1; // Children[RootBase + c][1] is the root for first byte c
+constexpr int Left = 0;
+constexpr int Right = 1;
+
+#define QV_INLINE inline __attribute__((always_inline))
+
+QV_INLINE std::uint64_t loadBigEndian64(const std::uint8_t *p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
+}
+
+// r takes p's place in the tree (step 5 of InsertString); p leaves it.
+QV_INLINE void replaceNode(int p, int r)
+{
+    ParentNode[r] = ParentNode[p];
+    Children[r][Left] = Children[p][Left];
+    Children[r][Right] = Children[p][Right];
+    ParentNode[Children[p][Left]] = static_cast<std::uint16_t>(r); // an absent child writes the scratch entry 4096
+    ParentNode[Children[p][Right]] = static_cast<std::uint16_t>(r);
+    const int parent = ParentNode[p];
+    if (Children[parent][Right] == p)
+        Children[parent][Right] = static_cast<std::uint16_t>(r);
+    else
+        Children[parent][Left] = static_cast<std::uint16_t>(r);
+    ParentNode[p] = NoNode;
+}
+
+QV_INLINE void insertString(int r)
+{
+    const std::uint8_t *key = RingBuffer + r;
+    // Positions up to 4095 + 17 = 4112 stay inside the ring's 4,113 bytes.
+    const std::uint64_t key1 = loadBigEndian64(key + 1);
+    NodeKey[r] = key1;
+    Children[r][Left] = NoNode;
+    Children[r][Right] = NoNode;
+
+    std::uint32_t bestLength = 0;
+    std::uint32_t bestPosition = static_cast<std::uint32_t>(MatchPosition);
+    const int root = RootBase + key[0];
+    std::uint32_t p = Children[root][Right];
+    if (p == NoNode) {
+        Children[root][Right] = static_cast<std::uint16_t>(r);
+        ParentNode[r] = static_cast<std::uint16_t>(root);
+        MatchLength = 0;
+        return;
+    }
+    for (;;) {
+        // The node's word and both its children load at once; the direction, a
+        // coin toss on real data, then only selects (no branch on it).
+        const std::uint64_t node1 = NodeKey[p];
+        const std::uint32_t leftChild = Children[p][Left];
+        const std::uint32_t rightChild = Children[p][Right];
+        std::uint32_t length;
+        std::uint32_t left;
+        if (__builtin_expect(key1 != node1, 1)) {
+            length = 1 + (static_cast<std::uint32_t>(__builtin_clzll(key1 ^ node1)) >> 3);
+            left = key1 < node1;
+        } else {
+            const std::uint8_t *node = RingBuffer + p;
+            const std::uint64_t key2 = loadBigEndian64(key + 9);
+            const std::uint64_t node2 = loadBigEndian64(node + 9);
+            if (key2 != node2) {
+                length = 9 + (static_cast<std::uint32_t>(__builtin_clzll(key2 ^ node2)) >> 3);
+                left = key2 < node2;
+            } else if (key[17] != node[17]) {
+                length = 17;
+                left = key[17] < node[17];
+            } else {
+                // All 18 bytes equal: a longest match, and r replaces p.
+                MatchPosition = static_cast<std::int32_t>(p);
+                MatchLength = MaxMatch;
+                replaceNode(static_cast<int>(p), r);
+                return;
+            }
+        }
+        // Only a strictly longer match replaces the one held (nearest the root wins).
+        const std::uint32_t better = 0u - static_cast<std::uint32_t>(length > bestLength);
+        bestLength ^= (bestLength ^ length) & better;
+        bestPosition ^= (bestPosition ^ p) & better;
+        const std::uint32_t next = left ? leftChild : rightChild;
+        if (next == NoNode) {
+            Children[p][left ^ 1] = static_cast<std::uint16_t>(r);
+            ParentNode[r] = static_cast<std::uint16_t>(p);
+            break;
+        }
+        p = next;
+    }
+    MatchPosition = static_cast<std::int32_t>(bestPosition);
+    MatchLength = static_cast<std::int32_t>(bestLength);
+}
+
+QV_INLINE void removeString(int p)
+{
+    if (ParentNode[p] == NoNode)
+        return;
+    int q;
+    if (Children[p][Right] == NoNode) {
+        q = Children[p][Left];
+    } else if (Children[p][Left] == NoNode) {
+        q = Children[p][Right];
+    } else {
+        q = Children[p][Left];
+        if (Children[q][Right] != NoNode) {
+            do
+                q = Children[q][Right];
+            while (Children[q][Right] != NoNode);
+            Children[ParentNode[q]][Right] = Children[q][Left];
+            ParentNode[Children[q][Left]] = ParentNode[q];
+            Children[q][Left] = Children[p][Left];
+            ParentNode[Children[p][Left]] = static_cast<std::uint16_t>(q);
+        }
+        Children[q][Right] = Children[p][Right];
+        ParentNode[Children[p][Right]] = static_cast<std::uint16_t>(q);
+    }
+    ParentNode[q] = ParentNode[p];
+    const int parent = ParentNode[p];
+    if (Children[parent][Right] == p)
+        Children[parent][Right] = static_cast<std::uint16_t>(q);
+    else
+        Children[parent][Left] = static_cast<std::uint16_t>(q);
+    ParentNode[p] = NoNode;
+}
+
+} // namespace
+
+void SetDiagnostics(std::FILE *out)
+{
+    DiagnosticsChosen = true;
+    DiagnosticsFile = out;
+}
+
+std::FILE *Diagnostics() { return DiagnosticsChosen ? DiagnosticsFile : stdout; }
+
+void ResetMatchTrees()
+{
+    for (int i = RootBase; i < RootBase + 256; ++i)
+        Children[i][Right] = NoNode;
+    for (int i = 0; i < RingSize; ++i)
+        ParentNode[i] = NoNode;
+}
+
+void InsertString(int r) { insertString(r); }
+
+void RemoveString(int p) { removeString(p); }
+
+CodecState GetCodecState()
+{
+    CodecState state;
+    std::memcpy(state.RingBuffer, RingBuffer, sizeof RingBuffer);
+    for (int i = 0; i <= RingSize; ++i) {
+        state.LeftChild[i] = Children[i][Left];
+        state.ParentNode[i] = ParentNode[i];
+    }
+    for (int i = 0; i < RingSize + 257; ++i)
+        state.RightChild[i] = Children[i][Right];
+    state.MatchPosition = MatchPosition;
+    state.MatchLength = MatchLength;
+    state.InputCount = InputCount;
+    state.OutputCount = OutputCount;
+    state.ProgressThreshold = ProgressThreshold;
+    return state;
+}
+
+void SetCodecState(const CodecState &state)
+{
+    // Tree entries are positions, NoNode or root entries (0..4352); anything
+    // else could only come from a caller's mistake and is clamped to NoNode.
+    auto entry = [](std::int32_t v) {
+        return static_cast<std::uint16_t>(v >= 0 && v < RootBase + 256 ? v : NoNode);
+    };
+    std::memcpy(RingBuffer, state.RingBuffer, sizeof RingBuffer);
+    for (int i = 0; i <= RingSize; ++i) {
+        Children[i][Left] = entry(state.LeftChild[i]);
+        ParentNode[i] = entry(state.ParentNode[i]);
+    }
+    for (int i = RingSize + 1; i < RingSize + 257; ++i)
+        Children[i][Left] = 0;
+    for (int i = 0; i < RingSize + 257; ++i)
+        Children[i][Right] = entry(state.RightChild[i]);
+    for (int i = 0; i < RingSize; ++i)
+        NodeKey[i] = loadBigEndian64(RingBuffer + i + 1);
+    MatchPosition = state.MatchPosition;
+    MatchLength = state.MatchLength;
+    InputCount = state.InputCount;
+    OutputCount = state.OutputCount;
+    ProgressThreshold = state.ProgressThreshold;
+}
+
+void ResetCodecState() { SetCodecState(CodecState{}); }
+
+void EncodeStream()
+{
+    InputByteStream &source = *SourceStream;
+    OutputByteStream &target = *TargetStream;
+    std::FILE *const diagnostics = Diagnostics();
+
+    ResetMatchTrees();
+    std::uint8_t group[17];
+    group[0] = 0;
+    int groupSize = 1;
+    unsigned groupMask = 1;
+    OutputCount = 0;
+    ProgressThreshold = 0;
+    int replacePosition = 0;
+    int codePosition = StartPosition;
+
+    std::memset(RingBuffer, FillByte, StartPosition);
+    int lookahead = 0;
+    while (lookahead < MaxMatch) {
+        const int c = source.get();
+        if (c == EndOfStream)
+            break;
+        RingBuffer[codePosition + lookahead] = static_cast<std::uint8_t>(c);
+        ++lookahead;
+    }
+    InputCount = static_cast<std::uint32_t>(lookahead);
+    if (lookahead == 0)
+        return;
+
+    for (int i = 1; i <= MaxMatch; ++i)
+        insertString(codePosition - i);
+    insertString(codePosition);
+
+    do {
+        int length = MatchLength;
+        if (length > lookahead)
+            length = lookahead;
+        if (length <= MatchThreshold) {
+            length = 1;
+            group[0] |= static_cast<std::uint8_t>(groupMask);
+            group[groupSize++] = RingBuffer[codePosition];
+        } else {
+            group[groupSize++] = static_cast<std::uint8_t>(MatchPosition);
+            group[groupSize++] =
+                static_cast<std::uint8_t>(((MatchPosition >> 4) & 0xF0) | (length - (MatchThreshold + 1)));
+        }
+        MatchLength = length;
+        groupMask = (groupMask << 1) & 0xFF;
+        if (groupMask == 0) {
+            target.write(group, static_cast<std::size_t>(groupSize));
+            OutputCount += static_cast<std::uint32_t>(groupSize);
+            group[0] = 0;
+            groupSize = 1;
+            groupMask = 1;
+        }
+
+        int read = 0;
+        for (; read < length; ++read) {
+            const int c = source.get();
+            if (c == EndOfStream)
+                break;
+            removeString(replacePosition);
+            RingBuffer[replacePosition] = static_cast<std::uint8_t>(c);
+            if (replacePosition < MaxMatch - 1)
+                RingBuffer[replacePosition + RingSize] = static_cast<std::uint8_t>(c);
+            replacePosition = (replacePosition + 1) & RingMask;
+            codePosition = (codePosition + 1) & RingMask;
+            insertString(codePosition);
+        }
+        InputCount += static_cast<std::uint32_t>(read);
+        if (InputCount > ProgressThreshold) {
+            if (diagnostics)
+                std::fprintf(diagnostics, "%12ld\r", static_cast<long>(InputCount));
+            ProgressThreshold += 1024;
+        }
+        for (; read < length; ++read) {
+            removeString(replacePosition);
+            replacePosition = (replacePosition + 1) & RingMask;
+            codePosition = (codePosition + 1) & RingMask;
+            if (--lookahead != 0)
+                insertString(codePosition);
+        }
+    } while (lookahead > 0);
+
+    if (groupSize > 1) {
+        target.write(group, static_cast<std::size_t>(groupSize));
+        OutputCount += static_cast<std::uint32_t>(groupSize);
+    }
+    if (diagnostics) {
+        std::fprintf(diagnostics, "In : %ld bytes\n", static_cast<long>(InputCount));
+        std::fprintf(diagnostics, "Out: %ld bytes\n", static_cast<long>(OutputCount));
+        std::fprintf(diagnostics, "Out/In: %.3f\n",
+                     static_cast<double>(OutputCount) / static_cast<double>(InputCount));
+        std::fflush(diagnostics);
+    }
+}
+
+namespace {
+
+// The decoder restores into a linear window: the 4,096 bytes before the write
+// pointer are always the ring, in ring order ending at CodePosition - 1, so a
+// reference to ring position P starts d = (CodePosition - P) mod 4096 bytes
+// back, d taken in 1..4096 (d = 4096 is the position about to be written, whose
+// old byte is read first). Whole chunks go to the target; the ring is written
+// back into RingBuffer when the run ends.
+constexpr std::size_t WindowHistory = RingSize;
+constexpr std::size_t WindowChunk = 128 * 1024;
+constexpr std::size_t WindowSlack = 8 * MaxMatch + 32; // one whole group, plus over-copy
+std::uint8_t Window[WindowHistory + WindowChunk + WindowSlack];
+constexpr int GroupMax = 17; // flags byte and eight two-byte references
+
+QV_INLINE std::uint8_t *copyReference(std::uint8_t *w, int codePosition, int position, int length)
+{
+    int distance = (codePosition - position) & RingMask;
+    if (distance == 0)
+        distance = RingSize;
+    const std::uint8_t *from = w - distance;
+    if (distance >= 16) {
+        // No overlap within 16 bytes; bytes written beyond the reference's
+        // length land ahead of the write pointer and are overwritten later.
+        std::memcpy(w, from, 16);
+        if (length > 16) {
+            w[16] = from[16];
+            w[17] = from[17];
+        }
+    } else if (distance == 1) {
+        std::memset(w, *from, static_cast<std::size_t>(length));
+    } else {
+        for (int k = 0; k < length; ++k) // each byte may repeat one just written
+            w[k] = from[k];
+    }
+    return w + length;
+}
+
+} // namespace
+
+void DecodeStream()
+{
+    InputByteStream &source = *SourceStream;
+    OutputByteStream &target = *TargetStream;
+
+    std::memset(RingBuffer, FillByte, StartPosition);
+    int codePosition = StartPosition;
+    std::uint8_t *const begin = Window + WindowHistory;
+    for (int k = 1; k <= RingSize; ++k)
+        begin[-k] = RingBuffer[(codePosition - k) & RingMask];
+    std::uint8_t *w = begin;
+    std::uint8_t *const flushLimit = begin + WindowChunk;
+
+    for (;;) {
+        if (w >= flushLimit) {
+            target.write(begin, static_cast<std::size_t>(w - begin));
+            std::memmove(Window, w - WindowHistory, WindowHistory);
+            w = begin;
+        }
+        if (source.bufferedSize() >= GroupMax) {
+            // A whole group is buffered: no end-of-file checks inside it.
+            const std::uint8_t *in = source.buffered();
+            const std::uint8_t *const groupStart = in;
+            unsigned flags = *in++;
+            for (int item = 0; item < 8; ++item, flags >>= 1) {
+                if (flags & 1) {
+                    *w++ = *in++;
+                    codePosition = (codePosition + 1) & RingMask;
+                } else {
+                    const int b1 = in[0];
+                    const int b2 = in[1];
+                    in += 2;
+                    const int length = (b2 & 0x0F) + MatchThreshold + 1;
+                    w = copyReference(w, codePosition, b1 | ((b2 & 0xF0) << 4), length);
+                    codePosition = (codePosition + length) & RingMask;
+                }
+            }
+            source.consume(static_cast<std::size_t>(in - groupStart));
+            continue;
+        }
+        // Near the end of a block or of the file: byte by byte, stopping at the
+        // first missing byte (a reference without its second byte restores nothing).
+        int c = source.get();
+        if (c == EndOfStream)
+            break;
+        unsigned flags = static_cast<unsigned>(c);
+        bool ended = false;
+        for (int item = 0; item < 8; ++item, flags >>= 1) {
+            if (flags & 1) {
+                if ((c = source.get()) == EndOfStream) {
+                    ended = true;
+                    break;
+                }
+                *w++ = static_cast<std::uint8_t>(c);
+                codePosition = (codePosition + 1) & RingMask;
+            } else {
+                const int b1 = source.get();
+                if (b1 == EndOfStream) {
+                    ended = true;
+                    break;
+                }
+                const int b2 = source.get();
+                if (b2 == EndOfStream) {
+                    ended = true;
+                    break;
+                }
+                const int length = (b2 & 0x0F) + MatchThreshold + 1;
+                w = copyReference(w, codePosition, b1 | ((b2 & 0xF0) << 4), length);
+                codePosition = (codePosition + length) & RingMask;
+            }
+        }
+        if (ended)
+            break;
+    }
+    if (w != begin)
+        target.write(begin, static_cast<std::size_t>(w - begin));
+    // Leave the ring as the byte-at-a-time decoder would: positions 0..4095 hold
+    // the last 4,096 bytes (history included); 4096..4112 are never touched.
+    for (int k = 1; k <= RingSize; ++k)
+        RingBuffer[(codePosition - k) & RingMask] = w[-k];
+}
