@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -307,7 +308,6 @@ void TForm1::connectHandlers()
     on(Find1, &QAction::triggered, &TForm1::Find1Click);
     on(ToolButton9, &QToolButton::clicked, &TForm1::ToolButton9Click);
     on(ToolButton8, &QToolButton::clicked, &TForm1::ToolButton8Click);
-    on(editCommands->FindDialog1, &FindDialog::findNext, &TForm1::FindDialog1Find);
 
     on(Button2, &QPushButton::clicked, &TForm1::Button2Click);
     on(Button3, &QPushButton::clicked, &TForm1::Button3Click);
@@ -575,7 +575,6 @@ void TForm1::ToolButton4Click(QObject *Sender)
 
 void TForm1::Find1Click(QObject *) { editCommands->Find1Click(); }
 void TForm1::ToolButton9Click(QObject *Sender) { Find1Click(Sender); }
-void TForm1::FindDialog1Find(QObject *) { editCommands->FindDialog1Find(); }
 void TForm1::ToolButton8Click(QObject *) { editCommands->ToolButton8Click(); }
 
 // ---- Coding page ----

@@ -114,7 +114,6 @@ public:
     // Editor search and font.
     void Find1Click(QObject *Sender);
     void ToolButton9Click(QObject *Sender);
-    void FindDialog1Find(QObject *Sender);
     void ToolButton8Click(QObject *Sender);
     // Coding page.
     void Button2Click(QObject *Sender);
