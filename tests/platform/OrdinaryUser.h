@@ -1,0 +1,31 @@
+#pragma once
+// Root may write any file and create files in any folder, so checks of
+// read-only files and write-protected folders run as an ordinary user: while
+// an OrdinaryUser lives, a test run as root acts as "nobody" (every thread;
+// root comes back at the end). Run as another user it changes nothing. Files
+// the test reaches must be open to others.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>  // setresuid, setresgid
+
+class OrdinaryUser {
+public:
+    OrdinaryUser() : wasRoot_(::geteuid() == 0)
+    {
+        // Real ids too, as access() asks by them; the saved ones stay root's.
+        if (wasRoot_ && (::setresgid(Nobody, Nobody, 0) != 0 || ::setresuid(Nobody, Nobody, 0) != 0))
+            ADD_FAILURE() << "could not give up root";
+    }
+    ~OrdinaryUser()
+    {
+        if (wasRoot_ && (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0))
+            ADD_FAILURE() << "could not take root back";
+    }
+    OrdinaryUser(const OrdinaryUser &) = delete;
+    OrdinaryUser &operator=(const OrdinaryUser &) = delete;
+
+private:
+    static constexpr uid_t Nobody = 65534;
+    const bool wasRoot_;
+};
