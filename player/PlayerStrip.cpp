@@ -3,6 +3,7 @@
 #include "VideoPanel.h"
 
 #include <QAbstractButton>
+#include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVideoWidget>
@@ -134,20 +135,41 @@ PlayerStrip::PlayerStrip(QWidget *parent) : QWidget(parent)
         connect(buttons_[i], &QAbstractButton::clicked, this, [this, which] { press(which); });
     }
     resize(280, 25);
-
-    player_.setAudioOutput(&audio_);
-    connect(&player_, &QMediaPlayer::mediaStatusChanged, this, &PlayerStrip::deviceChanged);
-    connect(&player_, &QMediaPlayer::playbackStateChanged, this, &PlayerStrip::deviceChanged);
-    connect(&player_, &QMediaPlayer::hasVideoChanged, this, &PlayerStrip::deviceChanged);
-    connect(&player_, &QMediaPlayer::errorOccurred, this, &PlayerStrip::reportError);
-    deviceChanged();
+    startDevice();
 }
 
 PlayerStrip::~PlayerStrip()
 {
-    player_.disconnect(this);  // nothing is reported from a strip going away
-    close();
+    player_->disconnect(this);  // nothing is reported from a strip going away
+    player_->stop();
+    delete player_;
 }
+
+void PlayerStrip::startDevice()
+{
+    player_ = new QMediaPlayer(this);
+    player_->setAudioOutput(new QAudioOutput(player_));
+    if (display_)
+        player_->setVideoOutput(display_->videoOutput());
+    connect(player_, &QMediaPlayer::mediaStatusChanged, this, &PlayerStrip::deviceChanged);
+    connect(player_, &QMediaPlayer::playbackStateChanged, this, &PlayerStrip::deviceChanged);
+    connect(player_, &QMediaPlayer::hasVideoChanged, this, &PlayerStrip::deviceChanged);
+    connect(player_, &QMediaPlayer::errorOccurred, this, &PlayerStrip::reportError);
+    errorReported_ = false;
+    deviceChanged();
+}
+
+void PlayerStrip::retireDevice()
+{
+    player_->disconnect(this);
+    player_->stop();
+    player_->setSource(QUrl());
+    player_->setVideoOutput(nullptr);
+    // Not at once: the service may be delivering one of its signals.
+    player_->deleteLater();
+}
+
+VideoPanel *PlayerStrip::display() const { return display_; }
 
 void PlayerStrip::setDisplay(VideoPanel *panel)
 {
@@ -155,7 +177,7 @@ void PlayerStrip::setDisplay(VideoPanel *panel)
         if (display_)
             display_->setVideoShown(false);
         display_ = panel;
-        player_.setVideoOutput(panel ? panel->videoOutput() : nullptr);
+        player_->setVideoOutput(panel ? panel->videoOutput() : nullptr);
     }
     deviceChanged();
 }
@@ -163,19 +185,18 @@ void PlayerStrip::setDisplay(VideoPanel *panel)
 void PlayerStrip::open()
 {
     close();
-    errorReported_ = false;
-    player_.setSource(QUrl::fromLocalFile(fileName_));
+    player_->setSource(QUrl::fromLocalFile(fileName_));
 }
 
 void PlayerStrip::close()
 {
-    player_.stop();
-    player_.setSource(QUrl());
+    retireDevice();
+    startDevice();
 }
 
 PlayerMode PlayerStrip::mode() const
 {
-    switch (player_.mediaStatus()) {
+    switch (player_->mediaStatus()) {
     case QMediaPlayer::NoMedia:
     case QMediaPlayer::LoadingMedia:
     case QMediaPlayer::InvalidMedia:
@@ -183,7 +204,7 @@ PlayerMode PlayerStrip::mode() const
     default:
         break;
     }
-    switch (player_.playbackState()) {
+    switch (player_->playbackState()) {
     case QMediaPlayer::PlayingState:
         return PlayerMode::Playing;
     case QMediaPlayer::PausedState:
@@ -209,34 +230,35 @@ void PlayerStrip::perform(PlayerButton which)
     errorReported_ = false;
     switch (which) {
     case PlayerButton::Play: {
-        const bool atEnd = player_.mediaStatus() == QMediaPlayer::EndOfMedia ||
+        const bool atEnd = player_->mediaStatus() == QMediaPlayer::EndOfMedia ||
                            (duration() > 0 && position() >= duration());
         if (atEnd)
-            player_.setPosition(0);
-        player_.play();
+            player_->setPosition(0);
+        player_->play();
         break;
     }
     case PlayerButton::Pause:
-        if (player_.playbackState() == QMediaPlayer::PausedState)
-            player_.play();
+        if (player_->playbackState() == QMediaPlayer::PausedState)
+            player_->play();
         else
-            player_.pause();
+            player_->pause();
         break;
     case PlayerButton::Stop:
-        player_.stop();
+        player_->stop();
         break;
     // A media file has no tracks: Next goes to its end, Prev to its start.
+    // QMediaPlayer keeps the position within the file.
     case PlayerButton::Next:
-        seekTo(duration());
+        player_->setPosition(duration());
         break;
     case PlayerButton::Prev:
-        seekTo(0);
+        player_->setPosition(0);
         break;
     case PlayerButton::Step:
-        seekTo(position() + StepMs);
+        player_->setPosition(position() + StepMs);
         break;
     case PlayerButton::Back:
-        seekTo(position() - StepMs);
+        player_->setPosition(position() - StepMs);
         break;
     case PlayerButton::Record:
     case PlayerButton::Eject:
@@ -244,20 +266,15 @@ void PlayerStrip::perform(PlayerButton which)
     }
 }
 
-void PlayerStrip::seekTo(qint64 target)
-{
-    // The length of some files (MP3) is known only once they play.
-    if (duration() > 0)
-        target = std::min(target, duration());
-    player_.setPosition(std::max<qint64>(target, 0));
-}
-
 void PlayerStrip::reportError(QMediaPlayer::Error error, const QString &text)
 {
     if (error == QMediaPlayer::NoError || errorReported_)
         return;
     errorReported_ = true;
-    emit failed(text);
+    // Whoever shows the error may wait in an event loop of its own; that wait
+    // must not happen inside the service's code, which uses the player after
+    // the signal returns, and the user may close the player meanwhile.
+    QMetaObject::invokeMethod(this, [this, text] { emit failed(text); }, Qt::QueuedConnection);
 }
 
 void PlayerStrip::deviceChanged()
@@ -266,5 +283,5 @@ void PlayerStrip::deviceChanged()
     for (int i = 0; i < PlayerButtonCount; ++i)
         buttons_[i]->setEnabled(suits(static_cast<PlayerButton>(i), now));
     if (display_)
-        display_->setVideoShown(now != PlayerMode::NotOpen && player_.hasVideo());
+        display_->setVideoShown(now != PlayerMode::NotOpen && player_->hasVideo());
 }

@@ -4,7 +4,6 @@
 // Opening and every operation are asynchronous: a failure arrives later
 // through failed().
 
-#include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QWidget>
@@ -33,7 +32,7 @@ public:
 
     // Where video is drawn. With no device open the panel is only noted for
     // the next open(). Null draws the video nowhere.
-    VideoPanel *display() const { return display_; }
+    VideoPanel *display() const;
     void setDisplay(VideoPanel *panel);
 
     // Closes the open device, playing or not, then opens fileName() at its
@@ -45,9 +44,9 @@ public:
     void close();
 
     PlayerMode mode() const;
-    qint64 position() const { return player_.position(); }
-    qint64 duration() const { return player_.duration(); }
-    bool hasVideo() const { return player_.hasVideo(); }
+    qint64 position() const { return player_->position(); }
+    qint64 duration() const { return player_->duration(); }
+    bool hasVideo() const { return player_->hasVideo(); }
 
     QAbstractButton *button(PlayerButton which) const;
 
@@ -67,16 +66,18 @@ signals:
 private:
     void press(PlayerButton which);
     void perform(PlayerButton which);
-    void seekTo(qint64 position);
     void reportError(QMediaPlayer::Error error, const QString &text);
     void deviceChanged();
+    void startDevice();
+    void retireDevice();
 
-    QAudioOutput audio_;
-    QMediaPlayer player_;  // after audio_: it must go first
+    // Each device has a player of its own, so that errors the service still
+    // sends about a closed device never reach the next one.
+    QMediaPlayer *player_ = nullptr;
     QString fileName_;
     QPointer<VideoPanel> display_;
     std::array<QAbstractButton *, PlayerButtonCount> buttons_{};
-    // The service often sends several errors for one failure; only the first
-    // after each request is passed on.
+    // The service often sends several errors for one failure, some after
+    // other events; only the first after each request is passed on.
     bool errorReported_ = false;
 };

@@ -1,0 +1,182 @@
+#include "PlayerStrip.h"
+#include "PlayerTestSupport.h"
+#include "VideoPanel.h"
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+#include <QVideoSink>
+#include <QVideoWidget>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using enum PlayerButton;
+
+namespace {
+
+class PlayerStripTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window.resize(800, 500);
+        strip->setDisplay(panel);
+        window.show();
+    }
+
+    QWidget window;
+    PlayerStrip *strip = new PlayerStrip(&window);
+    VideoPanel *panel = new VideoPanel(&window);
+    MediaFolder media;
+};
+
+TEST_F(PlayerStripTest, ShowsTheNineNamedButtonsLeftToRightAcrossItsWidth)
+{
+    EXPECT_EQ(strip->size(), QSize(280, 25));
+    int right = 0;
+    for (int i = 0; i < PlayerButtonCount; ++i) {
+        const QAbstractButton *button = strip->button(static_cast<PlayerButton>(i));
+        EXPECT_EQ(button->accessibleName(), QString::fromLatin1(ButtonNames[i]));
+        EXPECT_EQ(button->x(), right) << ButtonNames[i];
+        EXPECT_EQ(button->height(), 25);
+        right = button->geometry().right() + 1;
+    }
+    EXPECT_EQ(right, 280);
+}
+
+// Each stage acts on the device left by the one before.
+TEST_F(PlayerStripTest, EnablesTheButtonsThatSuitTheDeviceAndItsMode)
+{
+    const QString tune = media.copy("tune.mid");
+    struct Stage {
+        const char *what;
+        std::function<void()> act;
+        PlayerMode mode;
+        std::set<PlayerButton> enabled;
+    };
+    const std::vector<Stage> stages = {
+        {"nothing open", [] {}, PlayerMode::NotOpen, {}},
+        {"opened", [&] { strip->setFileName(tune); strip->open(); }, PlayerMode::Stopped,
+         {Play, Next, Prev, Step, Back}},
+        {"playing", [&] { press(*strip, Play); }, PlayerMode::Playing, {Pause, Stop, Next, Prev, Step, Back}},
+        {"paused", [&] { press(*strip, Pause); }, PlayerMode::Paused, {Play, Pause, Stop, Next, Prev, Step, Back}},
+        {"Pause again resumes", [&] { press(*strip, Pause); }, PlayerMode::Playing,
+         {Pause, Stop, Next, Prev, Step, Back}},
+        {"stopped", [&] { press(*strip, Stop); }, PlayerMode::Stopped, {Play, Next, Prev, Step, Back}},
+        {"closed", [&] { strip->close(); }, PlayerMode::NotOpen, {}},
+    };
+    for (const Stage &stage : stages) {
+        SCOPED_TRACE(stage.what);
+        stage.act();
+        ASSERT_TRUE(eventually([&] { return strip->mode() == stage.mode; }));
+        EXPECT_EQ(enabledButtons(*strip), stage.enabled);
+    }
+}
+
+struct MediaCase {
+    const char *sample;
+    const char *storedAs;  // empty: the sample's own name
+    bool video;
+};
+
+class PlaysEachOfferedType : public PlayerStripTest, public ::testing::WithParamInterface<MediaCase> {};
+
+TEST_P(PlaysEachOfferedType, OpensAtTheStartNotPlayingAndPlaysOnPlay)
+{
+    const MediaCase c = GetParam();
+    const QString path = media.copy(c.sample, c.storedAs);
+
+    ASSERT_TRUE(openLoaded(*strip, path));
+    EXPECT_EQ(strip->position(), 0);
+    EXPECT_EQ(strip->hasVideo(), c.video);
+    EXPECT_EQ(panel->isVideoShown(), c.video);
+
+    QSignalSpy frames(panel->videoOutput()->videoSink(), &QVideoSink::videoFrameChanged);
+    ASSERT_TRUE(playUnderWay(*strip));
+    if (c.video)
+        EXPECT_TRUE(eventually([&] { return !frames.isEmpty(); })) << "no frame reached the panel";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayerStrip, PlaysEachOfferedType,
+    ::testing::Values(MediaCase{"tone.wav", "", false}, MediaCase{"tone.mp3", "", false},
+                      MediaCase{"tune.mid", "", false}, MediaCase{"bars.avi", "", true},
+                      MediaCase{"bars.mov", "", true}, MediaCase{"bars.mpeg", "", true},
+                      MediaCase{"tone.wav", "odd #1 name 100%.wav", false}),
+    [](const auto &info) {
+        QString name = QString::fromLatin1(*info.param.storedAs ? "odd_name" : info.param.sample);
+        return name.replace(QLatin1Char('.'), QLatin1Char('_')).toStdString();
+    });
+
+TEST_F(PlayerStripTest, StepBackNextAndPrevMoveWithinTheFile)
+{
+    ASSERT_TRUE(openLoaded(*strip, media.copy("tone.wav")));
+    ASSERT_EQ(strip->duration(), 1000);
+    struct Move {
+        PlayerButton button;
+        qint64 expected;
+    };
+    const Move moves[] = {
+        {Step, 200}, {Step, 400}, {Back, 200}, {Prev, 0}, {Back, 0}, {Next, 1000}, {Step, 1000}, {Back, 800},
+    };
+    for (const Move &move : moves) {
+        SCOPED_TRACE(ButtonNames[static_cast<int>(move.button)]);
+        press(*strip, move.button);
+        EXPECT_TRUE(eventually([&] { return strip->position() == move.expected; }))
+            << "at " << strip->position() << ", expected " << move.expected;
+    }
+}
+
+TEST_F(PlayerStripTest, PlayAtTheEndStartsAgainFromTheBeginning)
+{
+    const struct {
+        const char *what;
+        std::function<void()> reachEnd;
+    } ways[] = {
+        {"played through", [&] { press(*strip, Play); }},
+        {"moved there with Next", [&] { press(*strip, Next); }},
+    };
+    const QString tone = media.copy("tone.wav");
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        ASSERT_TRUE(openLoaded(*strip, tone));
+        way.reachEnd();
+        ASSERT_TRUE(eventually([&] { return strip->mode() == PlayerMode::Stopped && strip->position() == 1000; }));
+        press(*strip, Play);
+        ASSERT_EQ(strip->mode(), PlayerMode::Playing);
+        EXPECT_LT(strip->position(), 500);
+    }
+}
+
+TEST_F(PlayerStripTest, AnnouncesEachPressBeforeTheButtonsAction)
+{
+    ASSERT_TRUE(openLoaded(*strip, media.copy("tune.mid")));
+    std::vector<std::pair<PlayerButton, PlayerMode>> seen;
+    bool allow = false;
+    QObject::connect(strip, &PlayerStrip::pressed, strip, [&](PlayerButton button, bool &doDefault) {
+        EXPECT_TRUE(doDefault);
+        seen.emplace_back(button, strip->mode());
+        doDefault = allow;
+    });
+
+    press(*strip, Play);
+    EXPECT_EQ(strip->mode(), PlayerMode::Stopped) << "a press whose handler cleared doDefault still acted";
+
+    allow = true;
+    press(*strip, Play);
+    EXPECT_EQ(strip->mode(), PlayerMode::Playing);
+
+    using Seen = std::pair<PlayerButton, PlayerMode>;
+    EXPECT_EQ(seen, (std::vector<Seen>{{Play, PlayerMode::Stopped}, {Play, PlayerMode::Stopped}}));
+}
+
+TEST_F(PlayerStripTest, KeepsPlayingWhenItsDisplayGoesAway)
+{
+    ASSERT_TRUE(openLoaded(*strip, media.copy("bars.avi")));
+    ASSERT_TRUE(playUnderWay(*strip));
+    delete panel;
+    EXPECT_EQ(strip->display(), nullptr);
+    const qint64 before = strip->position();
+    EXPECT_TRUE(eventually([&] { return strip->position() >= before + 200; }));
+}
+
+}  // namespace
