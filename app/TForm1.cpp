@@ -17,9 +17,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -51,6 +51,23 @@ QString spoken(const QString &caption)
     return text.remove(QLatin1Char('&'));
 }
 
+// Tool-bar buttons stand edge to edge from the bar's left end.
+class ToolBarStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        switch (metric) {
+        case PM_ToolBarItemMargin:
+        case PM_ToolBarItemSpacing:
+        case PM_ToolBarFrameWidth:
+        case PM_ToolBarHandleExtent:
+            return 0;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
 template <class Control>
 Control *place(Control *control, const char *name, int left, int top, int width, int height,
                bool shown, Qt::CursorShape cursor = Qt::ArrowCursor)
@@ -64,8 +81,15 @@ Control *place(Control *control, const char *name, int left, int top, int width,
 
 } // namespace
 
+// Outside any namespace, as Qt requires; it also pulls the pictures into the program.
+static void loadResources()
+{
+    Q_INIT_RESOURCE(assets);
+}
+
 TForm1::TForm1(std::unique_ptr<Prompts> prompts) : prompts_(std::move(prompts))
 {
+    loadResources();
     if (!prompts_)
         prompts_ = std::make_unique<QtPrompts>(this, [this](const QString &file) { showHelp(file); });
 
@@ -191,9 +215,9 @@ void TForm1::createToolBar()
     ToolBar1->setContextMenuPolicy(Qt::PreventContextMenu);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
     ToolBar1->setIconSize(QSize(16, 16));
-    ToolBar1->setContentsMargins(0, 0, 0, 0);
-    ToolBar1->layout()->setSpacing(0);
-    ToolBar1->layout()->setContentsMargins(0, 2, 0, 0);
+    auto *style = new ToolBarStyle;
+    style->setParent(ToolBar1);
+    ToolBar1->setStyle(style);
 
     const auto add = [this](QAction *action, const char *name) {
         ToolBar1->addAction(action);

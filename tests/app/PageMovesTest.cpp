@@ -47,6 +47,7 @@ const Page Player{"Player",
                   SystemColour::clWindowText};
 
 struct Move {
+    const char *name;
     std::vector<Handler> triggers;
     const Page &expected;
 };
@@ -89,19 +90,20 @@ TEST_P(PageMoves, LeadToTheirPage)
 INSTANTIATE_TEST_SUITE_P(
     EveryMove, PageMoves,
     ::testing::Values(
-        Move{{}, Start},
-        Move{{&TForm1::Image2Click}, Editor},
-        Move{{&TForm1::Image2Click, &TForm1::Label1Click}, Start},
-        Move{{&TForm1::Image3Click}, About},
-        Move{{&TForm1::Image3Click, &TForm1::Image6Click}, Start},
-        Move{{&TForm1::Image2Click, &TForm1::About1Click}, About},
-        Move{{&TForm1::Image2Click, &TForm1::About1Click, &TForm1::Image6Click}, Start},
-        Move{{&TForm1::Image2Click, &TForm1::CodeDecode1Click}, Coding},
-        Move{{&TForm1::Image2Click, &TForm1::CodeDecode1Click, &TForm1::Label4Click}, Start},
-        Move{{&TForm1::Image2Click, &TForm1::CodeDecode1Click, &TForm1::Label4Click, &TForm1::Image2Click}, Editor},
-        Move{{&TForm1::Image11Click}, Player},
-        Move{{&TForm1::Image11Click, &TForm1::Image11Click}, Player},
-        Move{{&TForm1::Image11Click, &TForm1::Label7Click}, Start}));
+        Move{"AtStart", {}, Start},
+        Move{"Image2ToEditor", {&TForm1::Image2Click}, Editor},
+        Move{"Label1BackToStart", {&TForm1::Image2Click, &TForm1::Label1Click}, Start},
+        Move{"Image3ToAbout", {&TForm1::Image3Click}, About},
+        Move{"Image6BackToStart", {&TForm1::Image3Click, &TForm1::Image6Click}, Start},
+        Move{"About1FromEditor", {&TForm1::Image2Click, &TForm1::About1Click}, About},
+        Move{"About1ThenImage6", {&TForm1::Image2Click, &TForm1::About1Click, &TForm1::Image6Click}, Start},
+        Move{"CodeDecode1ToCoding", {&TForm1::Image2Click, &TForm1::CodeDecode1Click}, Coding},
+        Move{"Label4ToStartNotEditor", {&TForm1::Image2Click, &TForm1::CodeDecode1Click, &TForm1::Label4Click}, Start},
+        Move{"EditorAgainAfterCoding", {&TForm1::Image2Click, &TForm1::CodeDecode1Click, &TForm1::Label4Click, &TForm1::Image2Click}, Editor},
+        Move{"Image11ToPlayer", {&TForm1::Image11Click}, Player},
+        Move{"Image11AgainChangesNothing", {&TForm1::Image11Click, &TForm1::Image11Click}, Player},
+        Move{"Label7BackToStart", {&TForm1::Image11Click, &TForm1::Label7Click}, Start}),
+    [](const ::testing::TestParamInfo<Move> &info) { return std::string(info.param.name); });
 
 TEST(AboutItem, StaysHiddenAfterTheFirstCodingPageVisit)
 {

@@ -19,6 +19,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -154,17 +157,28 @@ TEST(Window, ToolBarIsFixedAtTheTopAndOnlyPasteShowsATooltip)
     EXPECT_FALSE(s.form.ToolBar1->isMovable());
     EXPECT_FALSE(s.form.ToolBar1->isFloatable());
     EXPECT_EQ(s.form.ToolBar1->parentWidget(), s.form.clientSurface());
-    const QToolButton *buttons[] = {s.form.ToolButton1, s.form.ToolButton2, s.form.ToolButton3,
+    s.form.Image2Click(nullptr);
+    showWindow(s.form);
+    QToolButton *const buttons[] = {s.form.ToolButton1, s.form.ToolButton2, s.form.ToolButton3,
                                     s.form.ToolButton4, s.form.ToolButton6, s.form.ToolButton7,
                                     s.form.ToolButton5, s.form.ToolButton8, s.form.ToolButton9};
-    int left = -1;
-    for (const QToolButton *b : buttons) {
-        EXPECT_GT(b->x(), left) << b->objectName().toStdString();
-        left = b->x();
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(buttons[i]->x(), 23 * i) << buttons[i]->objectName().toStdString();
+        EXPECT_FALSE(buttons[i]->accessibleName().isEmpty());
     }
-    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), QPoint(2, 2));
-    EXPECT_TRUE(s.form.eventFilter(s.form.ToolButton1, &tip)) << "swallowed";
-    EXPECT_FALSE(s.form.eventFilter(s.form.ToolButton5, &tip)) << "let through";
+    const auto askForTip = [](QToolButton *b) {
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), b->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(b, &tip);
+    };
+    for (QToolButton *b : buttons) {
+        if (b == s.form.ToolButton5)
+            continue;
+        askForTip(b);
+        EXPECT_FALSE(QToolTip::isVisible()) << b->objectName().toStdString();
+    }
+    askForTip(s.form.ToolButton5);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Paste"));
 }
 
 TEST(OverlayClicks, LandOnTheTopmostControl)
