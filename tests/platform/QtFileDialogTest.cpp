@@ -25,6 +25,9 @@
 #include <functional>
 #include <set>
 
+// Failures show texts as text.
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 // Acts on the modal windows that come up while a dialog runs, in order. A
