@@ -2,6 +2,7 @@
 // person to look at. Run by scripts/screenshots under a real X server.
 
 #include "Fonts.h"
+#include "RichEditBox.h"
 #include "TForm1.h"
 
 #include <QApplication>

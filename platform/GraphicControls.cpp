@@ -1,7 +1,10 @@
 #include "GraphicControls.h"
 
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
 
 GraphicControl::GraphicControl(QWidget *parent) : QWidget(parent)
 {
@@ -55,6 +58,12 @@ void LabelControl::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), backgroundColour());
     painter.setPen(textColour_);
-    painter.setFont(font());
+    // The look-alike font may run wider than the one the label was sized for:
+    // narrow it rather than cut the caption off.
+    QFont fitted = font();
+    const int natural = QFontMetrics(fitted).horizontalAdvance(caption_);
+    if (natural > width())
+        fitted.setStretch(std::max(50, 100 * width() / natural));
+    painter.setFont(fitted);
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, caption_);
 }
