@@ -41,7 +41,9 @@ void drawGlyph(QPainter &painter, PlayerButton button, QPoint c, const QColor &c
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
-    // A triangle with its upright side at `base` and its tip at `tip`.
+    // A triangle with its upright side at `base` and its tip at `tip`. The
+    // fill leaves out the right-hand edge, so a left-pointing one starts a
+    // pixel further right to come out as wide.
     const auto triangle = [&](int base, int tip) {
         painter.drawPolygon(QPolygon({QPoint(c.x() + base, c.y() - 4), QPoint(c.x() + base, c.y() + 4),
                                       QPoint(c.x() + tip, c.y())}));
@@ -50,7 +52,7 @@ void drawGlyph(QPainter &painter, PlayerButton button, QPoint c, const QColor &c
 
     switch (button) {
     case PlayerButton::Play:
-        triangle(-2, 3);
+        triangle(-2, 4);
         break;
     case PlayerButton::Pause:
         bar(-3, 2);
@@ -65,15 +67,15 @@ void drawGlyph(QPainter &painter, PlayerButton button, QPoint c, const QColor &c
         break;
     case PlayerButton::Prev:
         bar(-4, 2);
-        triangle(5, 0);
+        triangle(6, 0);
         break;
     case PlayerButton::Step:
         triangle(-5, -1);
         triangle(0, 4);
         break;
     case PlayerButton::Back:
-        triangle(5, 1);
-        triangle(0, -4);
+        triangle(6, 1);
+        triangle(1, -4);
         break;
     case PlayerButton::Record:
         painter.drawEllipse(c, 4, 4);

@@ -229,7 +229,8 @@ TEST_P(ServiceFailure, IsShownOnceInTheStandardErrorDisplay)
     for (size_t failures = 1; failures <= 2; ++failures) {
         prompts.files.push_back(path);
         page.Image10Click();
-        ASSERT_TRUE(eventually([&] { return prompts.messages.size() == failures; }));
+        ASSERT_TRUE(eventually([&] { return prompts.messages.size() >= failures; }));
+        ASSERT_EQ(prompts.messages.size(), failures);
         EXPECT_EQ(MediaPlayer1->fileName(), path);
         EXPECT_EQ(MediaPlayer1->mode(), PlayerMode::NotOpen);
         EXPECT_TRUE(enabledButtons(*MediaPlayer1).empty());
