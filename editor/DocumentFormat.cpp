@@ -10,9 +10,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -36,35 +38,77 @@ QTextCharFormat toQt(const rtf::CharFormat &format)
     return qt;
 }
 
-// One insert per stretch of equal formatting, paragraphs included, inside one
-// edit block and without undo: as fast as setPlainText for uniform text.
+// The editor control showing `document`, if any. Text put into a shown
+// document behind its control's back drags the control's cursor to the end,
+// which lays out the whole document; the control's own setPlainText parks
+// its cursor first and lays out only what is on screen.
+QTextEdit *editShowing(QTextDocument &document)
+{
+    for (QObject *owner = document.parent(); owner != nullptr; owner = owner->parent())
+        if (auto *edit = qobject_cast<QTextEdit *>(owner); edit != nullptr && edit->document() == &document)
+            return edit;
+    return nullptr;
+}
+
+// Replaces the content with unformatted text and drops the undo history.
+void setPlainText(QTextDocument &document, const QString &text)
+{
+    if (QTextEdit *edit = editShowing(document)) {
+        // setPlainText keeps the format at the cursor; start from none.
+        edit->clear();
+        edit->setCurrentCharFormat(QTextCharFormat());
+        edit->setPlainText(text);
+    } else {
+        document.setPlainText(text);
+    }
+}
+
+// A run's text as the editor holds it: line ends that stray into a run
+// (from \'0d, say) become line breaks, so that paragraphs stay as read.
+QString runText(const rtf::Run &run)
+{
+    QString text = QString::fromStdString(run.text);
+    for (QChar &c : text)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::ParagraphSeparator)
+            c = QChar::LineSeparator;
+    return text;
+}
+
+// The text goes in at once, then each stretch of equal formatting gets its
+// format in one edit block: as fast as setPlainText for uniform text.
 void fill(QTextDocument &document, const rtf::Document &model)
 {
-    const bool undo = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    document.clear();
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    QString stretch;
-    const rtf::CharFormat *stretchFormat = nullptr;
-    const auto insertStretch = [&] {
-        if (stretchFormat != nullptr && !stretch.isEmpty())
-            cursor.insertText(stretch, toQt(*stretchFormat));
-        stretch.clear();
+    struct Stretch {
+        int start;
+        int end;
+        const rtf::CharFormat *format;
     };
+    QString text;
+    std::vector<Stretch> stretches;
     for (std::size_t p = 0; p < model.paragraphs.size(); ++p) {
         if (p > 0)
-            stretch += QLatin1Char('\n');
+            text += QLatin1Char('\n');
         for (const rtf::Run &run : model.paragraphs[p].runs) {
-            if (stretchFormat != nullptr && !(run.format == *stretchFormat))
-                insertStretch();
-            stretchFormat = &run.format;
-            stretch += QString::fromStdString(run.text);
+            if (stretches.empty() || !(run.format == *stretches.back().format))
+                stretches.push_back({static_cast<int>(text.size()), 0, &run.format});
+            text += runText(run);
+            stretches.back().end = static_cast<int>(text.size());
         }
     }
-    if (stretchFormat == nullptr)
-        cursor.insertText(stretch);
-    insertStretch();
+    setPlainText(document, text);
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        // The last stretch reaches to the end, so new text typed there takes its format.
+        cursor.setPosition(stretches[i].start);
+        if (i + 1 == stretches.size())
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        else
+            cursor.setPosition(stretches[i].end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(toQt(*stretches[i].format));
+    }
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
 }
@@ -130,7 +174,7 @@ void readDocument(const QByteArray &bytes, QTextDocument &document)
     if (isRtf(bytes))
         fill(document, rtf::readRtf(view(bytes)));
     else
-        document.setPlainText(QString::fromStdString(rtf::decodePlainText(view(bytes), rtf::userCodePage())));
+        setPlainText(document, QString::fromStdString(rtf::decodePlainText(view(bytes), rtf::userCodePage())));
 }
 
 QByteArray writeRtf(const QTextDocument &document, const QFont &editorFont, const QColor &editorColour)

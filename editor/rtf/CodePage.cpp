@@ -98,6 +98,8 @@ CodePage::CodePage(int number) : number_(number), singles_(256, 0), leadBytes_(2
             }
         }
     }
+    for (char32_t b = 0; b < 0x80; ++b)
+        keepsAscii_ = keepsAscii_ && singles_[b] == b;
     // Reverse tables: the first byte (sequence) that gives a character is its encoding.
     for (int lead = 0; lead < 256; ++lead) {
         for (int trail = 0; doubleByte_ && leadBytes_[lead] && trail < 256; ++trail)

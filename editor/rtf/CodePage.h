@@ -19,6 +19,10 @@ public:
 
     int number() const { return number_; }
 
+    // Whether every byte below 0x80 is the ASCII character of that number
+    // (not so in Johab, whose 0x5C is the won sign).
+    bool keepsAscii() const { return keepsAscii_; }
+
     // Appends `bytes` to `utf8`. Never fails: a byte that is not a character
     // here comes through as U+0080..U+00FF (as Windows maps the holes of its
     // code pages), so no byte is lost or replaced.
@@ -33,6 +37,7 @@ private:
 
     int number_;
     bool doubleByte_ = false;
+    bool keepsAscii_ = true;
     std::vector<char32_t> singles_;              // by byte; 0: no character
     std::vector<bool> leadBytes_;                // by byte
     std::vector<char32_t> pairs_;                // by lead << 8 | trail; 0: no character

@@ -168,6 +168,7 @@ public:
             }
         }
         flush();
+        endLoneSurrogate();
         auto &paragraphs = document_.paragraphs;
         if (paragraphs.size() > 1 && paragraphs.back().runs.empty())
             paragraphs.pop_back();
@@ -243,7 +244,7 @@ private:
         switch (c) {
         case '\\':
         case '{':
-        case '}': textBytes(std::string_view(&c, 1)); break;
+        case '}': character(static_cast<char32_t>(c)); break;   // RTF's own characters, in any code page
         case '~': character(0x00A0); break;
         case '_': character(0x2011); break;
         case '\t': character('\t'); break;
@@ -473,6 +474,13 @@ private:
         highSurrogate_ = 0;
     }
 
+    // A high surrogate that no low one followed.
+    void endLoneSurrogate()
+    {
+        if (highSurrogate_ != 0)
+            dropLoneSurrogate(currentRun());
+    }
+
     void flush()
     {
         if (pending_.empty())
@@ -486,6 +494,10 @@ private:
 
     void character(char32_t c)
     {
+        if (state_.destination == Destination::FontTable && definingFont_ && c < 0x80) {
+            fonts_[*definingFont_].nameBytes += static_cast<char>(c);
+            return;
+        }
         if (state_.destination != Destination::Text)
             return;
         flush();
@@ -503,7 +515,7 @@ private:
             highSurrogate_ = 0;
             character(c);
         } else if (unit >= 0xD800 && unit <= 0xDBFF) {
-            dropLoneSurrogate(currentRun());
+            endLoneSurrogate();
             highSurrogate_ = unit;
         } else {
             character(unit >= 0xDC00 && unit <= 0xDFFF ? char32_t(0xFFFD) : unit);
@@ -515,8 +527,7 @@ private:
         if (state_.destination != Destination::Text)
             return;
         flush();
-        if (highSurrogate_ != 0)
-            dropLoneSurrogate(currentRun());
+        endLoneSurrogate();
         document_.paragraphs.emplace_back();
     }
 

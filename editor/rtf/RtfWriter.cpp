@@ -112,14 +112,12 @@ private:
             case LineSeparator: out += "\\line "; continue;
             default: break;
             }
-            if (c >= 0x20 && c < 0x7F) {
+            if (c >= 0x20 && c < 0x7F && codePage_.keepsAscii()) {
                 out += static_cast<char>(c);
                 continue;
             }
             encoded.clear();
-            if (c < 0x80 || codePage_.encode(c, encoded)) {
-                if (encoded.empty())
-                    encoded += static_cast<char>(c);
+            if (codePage_.encode(c, encoded)) {
                 for (unsigned char byte : encoded)
                     hexByte(byte, out);
                 continue;

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,21 @@ TEST(DocumentFormat, ReadingReplacesContentFormatAndUndoHistory)
     EXPECT_EQ(document.toPlainText(), QStringLiteral("shown"));
     EXPECT_FALSE(document.isUndoAvailable());
     EXPECT_TRUE(document.isUndoRedoEnabled());
+}
+
+TEST(DocumentFormat, ReadingIntoTheEditorControlStartsAfreshAtTheTop)
+{
+    QTextEdit edit;
+    readDocument(QByteArray(R"({\rtf1\b bold\par second\par})"), *edit.document());
+    ASSERT_EQ(edit.toPlainText(), QStringLiteral("bold\nsecond"));
+    EXPECT_EQ(edit.document()->begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(edit.textCursor().position(), 0);
+
+    readDocument(QByteArray("plain\r\ntext"), *edit.document());
+    EXPECT_EQ(edit.toPlainText(), QStringLiteral("plain\ntext"));
+    EXPECT_NE(edit.document()->begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(edit.textCursor().position(), 0);
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
 }
 
 TEST(DocumentFormat, RecognisesRtf)
