@@ -1,4 +1,4 @@
-// Part 3.1 transcribed step by step (see BaselineLzss.h). Deliberately plain:
+// The algorithm transcribed step by step (see BaselineLzss.h). Deliberately plain:
 // this is what the fast codec is measured and tested against.
 #include "BaselineLzss.h"
 

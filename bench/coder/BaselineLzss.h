@@ -1,7 +1,7 @@
-// The straightforward transcription of Part 3.1, kept as the benchmark's
-// baseline and as the tests' reference: byte at a time through stdio's getc and
-// putc, every step as the Part writes it. Its state is its own (namespace
-// baseline), separate from the codec's, and process-wide like the Part's.
+// The straightforward transcription of the LZSS algorithm, kept as the
+// benchmark's baseline and as the tests' reference: byte at a time through
+// stdio's getc and putc, one line per step of the algorithm. Its state is its
+// own (namespace baseline), separate from the codec's, and process-wide like it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@ constexpr int NIL = N;         // NoNode
 
 extern std::FILE *infile;      // SourceStream
 extern std::FILE *outfile;     // TargetStream
-extern std::FILE *diagnostics; // standard output in the Part; nullptr = silent
+extern std::FILE *diagnostics; // standard output by default; nullptr = silent
 
 extern unsigned char text_buf[N + F - 1];
 extern std::int32_t lson[N + 1], rson[N + 257], dad[N + 1];

@@ -66,7 +66,7 @@ OutputByteStream::~OutputByteStream() { flush(); }
 void OutputByteStream::writeOut(const std::uint8_t *data, std::size_t size)
 {
     // After a failure the bytes are dropped: the codec goes on to the end of its
-    // input as the spec says, and the driver reads failed() afterwards.
+    // input as the format's runs always do, and the driver reads failed() afterwards.
     while (size > 0 && error_ == 0) {
         ssize_t n = ::write(fd_, data, size);
         if (n > 0) {

@@ -5,7 +5,7 @@
 // the caller owns the descriptor, and closes it after the run.
 //
 // Failures are kept, not thrown: a read error ends the input as the end of file
-// would (the codec cannot tell them apart, as the spec wants), a write error
+// would (the codec cannot tell them apart, by design), a write error
 // drops every later byte; afterwards failed() and error() tell the caller what
 // happened, so the driver (the Coding page, qvk) decides what to report.
 #pragma once

@@ -1,6 +1,6 @@
-// The LZSS codec of Part 3.1 (see Lzss.h).
+// The LZSS codec (see Lzss.h).
 //
-// The algorithm is the Part's, step for step: the same trees, the same tie rule,
+// The algorithm is followed step for step: the same trees, the same tie rule,
 // the same state left behind. What is changed is only how fast each step runs:
 //  - the streams are read and written in blocks (ByteStream), the codec still
 //    taking one byte at a time;
@@ -10,7 +10,7 @@
 //    byte), and the next link is chosen without a branch;
 //  - the decoder restores into a linear window whose last 4,096 bytes are the
 //    ring, copies references in blocks when they do not overlap themselves, and
-//    writes the ring back when it ends, so the state it leaves is the Part's.
+//    writes the ring back when it ends, so the state it leaves is the algorithm's.
 #include "Lzss.h"
 
 #include <cstring>
@@ -20,8 +20,8 @@ OutputByteStream *TargetStream = nullptr;
 
 namespace {
 
-// The Part's state, in the shapes the fast paths like (GetCodecState gives it
-// back in the Part's): the children of a position side by side, 16-bit
+// The codec state, in the shapes the fast paths like (GetCodecState gives it
+// back in the algorithm's): the children of a position side by side, 16-bit
 // (positions, NoNode and the root entries all fit), and beside each position
 // in a tree its bytes 1..8 as a big-endian word, so the common comparison is
 // one aligned load. A position's string never changes while it is in a tree

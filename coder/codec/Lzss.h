@@ -1,4 +1,4 @@
-// The LZSS codec of Part 3.1: a 4,096-byte ring, 256 binary match trees, groups
+// The LZSS codec: a 4,096-byte ring, 256 binary match trees, groups
 // of eight items led by a flags byte, no header.
 //
 // Plain C++20, no Qt, no file names. The caller opens the two descriptors, wraps
@@ -6,9 +6,9 @@
 // TargetStream at them, calls exactly one run, flushes the target and closes
 // both descriptors; then it looks at the streams' failed()/error() for its
 // status. A run reports nothing itself and always goes on to the end of its
-// input, as the Part says.
+// input.
 //
-// Output is byte for byte that of the Part's algorithm for every input and every
+// Output is byte for byte that of the format's algorithm for every input and every
 // sequence of runs in one process (the state below is process-wide and shared
 // by both directions; ring positions 4078..4112 keep what the previous run left).
 // Runs are not re-entrant.
@@ -42,7 +42,7 @@ void EncodeStream();
 void DecodeStream();
 
 // Where the encoder's progress and summary lines go: standard output by default
-// (as the Part says), nullptr for silence. The file is not flushed by the codec
+// (where the window's runs print), nullptr for silence. The file is not flushed by the codec
 // except after the summary lines.
 void SetDiagnostics(std::FILE *out);
 std::FILE *Diagnostics();
@@ -52,9 +52,9 @@ void ResetMatchTrees();     // empties the 256 trees: roots and ParentNode[0..40
 void InsertString(int r);   // puts r in its tree; sets MatchPosition and MatchLength
 void RemoveString(int p);   // takes p out of its tree, if it is in one
 
-// The codec state of the Part: one instance for the process, shared by both
+// The codec state: one instance for the process, shared by both
 // directions, zero at program start. The codec keeps it inside Lzss.cpp, in
-// whatever shape its fast paths like; these copy it in and out in the Part's
+// whatever shape its fast paths like; these copy it in and out in the algorithm's
 // shapes, for tests and tools (not during a run).
 struct CodecState {
     std::uint8_t RingBuffer[RingSize + MaxMatch - 1] = {};  // 4113: 4096..4112 repeat 0..16 (encoder only)
