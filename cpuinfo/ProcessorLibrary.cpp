@@ -18,9 +18,14 @@ ProcessorLibrary::ProcessorLibrary(const QString &plainName)
     : fileName_(libraryFileName(plainName)),
       handle_(dlopen(QFile::encodeName(fileName_).constData(), RTLD_NOW | RTLD_LOCAL))
 {
-    if (!handle_)
-        throw PlatformError(QStringLiteral("Cannot load the processor information library %1: %2")
-                                .arg(fileName_, QString::fromLocal8Bit(dlerror())));
+    if (!handle_) {
+        // The loader's reason starts with the file name, which the text already gives.
+        QString reason = QString::fromLocal8Bit(dlerror());
+        if (reason.startsWith(fileName_ + QLatin1String(": ")))
+            reason.remove(0, fileName_.size() + 2);
+        throw PlatformError(
+            QStringLiteral("Cannot load the processor information library %1: %2").arg(fileName_, reason));
+    }
 }
 
 ProcessorLibrary::~ProcessorLibrary() { dlclose(handle_); }

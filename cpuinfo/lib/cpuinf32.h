@@ -27,6 +27,6 @@ typedef uint16_t WinCpuIdSupportEntry(void);
 typedef uint32_t WinCpuFeaturesEntry(void);
 
 /* cpuspeed: measures the clock over a short interval of about two
- * milliseconds. The argument is part of the interface callers know; every
- * value measures the same way. All zeros without a time-stamp counter. */
+ * milliseconds. Callers pass 0; every value measures the same way. All zeros
+ * without a time-stamp counter. */
 typedef SpeedRecord CpuSpeedEntry(int32_t);

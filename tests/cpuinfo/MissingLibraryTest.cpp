@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 
 namespace {
 
 TEST(MissingLibraryTest, EveryCommandReportsTheLibraryAndShowsNothingElse)
 {
+    std::setlocale(LC_MESSAGES, "C");  // the loader's reason in its own words, whatever the locale
     ScriptedPrompts prompts;
     ProcessorInfo info(prompts, [] {
         ADD_FAILURE() << "counter read without a library";
@@ -31,10 +33,9 @@ TEST(MissingLibraryTest, EveryCommandReportsTheLibraryAndShowsNothingElse)
         prompts.messages.clear();
         guarded(prompts, c.command)();
         ASSERT_EQ(prompts.messages.size(), 1u);
-        EXPECT_TRUE(prompts.messages[0].text.startsWith(
-            "Cannot load the processor information library libcpuinf32.so: "))
-            << prompts.messages[0].text.toStdString();
-        EXPECT_TRUE(prompts.messages[0].text.contains("No such file")) << "the loader's reason is kept";
+        // The loader's own reason follows the name, once.
+        EXPECT_EQ(prompts.messages[0].text, "Cannot load the processor information library libcpuinf32.so: "
+                                            "cannot open shared object file: No such file or directory");
         EXPECT_EQ(prompts.messages[0].icon, MsgIcon::Error);
     }
 }
