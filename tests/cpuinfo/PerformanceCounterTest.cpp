@@ -25,4 +25,14 @@ TEST(PerformanceCounterTest, CountsTicksOf1193180PerSecondAtAnyUptime)
         EXPECT_EQ(counterTicks(c.since), c.ticks) << c.since.count() << " ns";
 }
 
+TEST(PerformanceCounterTest, ReadsTheSteadyClock)
+{
+    // Bracketed by the clock itself, so no span of time is assumed.
+    const std::uint64_t before = counterTicks(std::chrono::steady_clock::now().time_since_epoch());
+    const std::uint64_t reading = readSteadyCounter();
+    const std::uint64_t after = counterTicks(std::chrono::steady_clock::now().time_since_epoch());
+    EXPECT_LE(before, reading);
+    EXPECT_LE(reading, after);
+}
+
 } // namespace

@@ -121,6 +121,7 @@ TEST_F(ProcessorInfoTest, FamilyTextFollowsCloneBitThenSupport)
         {"family 0", 0, 1, "Intel CPU Family 0"},
         {"support only above bit 15", 5, 0x10000, "CPU Family 5"},
         {"family bits above 15 ignored", 0xFFFF0006, 1, "Intel CPU Family 6"},
+        {"zeros, as off x86", 0, 0, "CPU Family 0"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +219,32 @@ TEST_F(ProcessorInfoTest, AnsweringNoMeasuresNoMoreAndReleases)
     EXPECT_EQ(prompts.messages.size(), 2u);
     EXPECT_TRUE(counter.speedCallsAtReading.empty());
     EXPECT_EQ(prompts.loadedAtBox, (std::vector<int>{1, 1}));
+    EXPECT_EQ(fakeScript().loads, 1);
+}
+
+TEST_F(ProcessorInfoTest, ASecondRunLoadsAgainAndMeasuresAfresh)
+{
+    fakeScript().speeds = {measured(2596), {4000, 1000, 3, 4}};
+    prompts.answers = {MsgResult::No, MsgResult::No};
+    info.MeasureProcessorSpeed();
+    info.MeasureProcessorSpeed();
+    ASSERT_EQ(prompts.messages.size(), 4u);
+    EXPECT_EQ(prompts.messages[2].text, "Clock cycles: 4000 cycles\nElapsed time: 1000us\nNormal frequency of processor: 4MHz");
+    EXPECT_EQ(fakeScript().loads, 2);
+    EXPECT_EQ(fakeScript().speedCalls, 2);
+}
+
+TEST_F(ProcessorInfoTest, UntimeableProcessorAnsweredYesRunsTheTestAsUsual)
+{
+    scriptSpeeds({0, 0, 0, 0}, std::vector<std::uint32_t>(1000, 0));
+    const QString report = runStabilityTest();
+    ASSERT_EQ(prompts.messages.size(), 4u);
+    EXPECT_EQ(prompts.messages[0].caption, "error");
+    EXPECT_TRUE(report.startsWith("4294967294MHz\t4294967295MHz\t0MHz\t1MHz\t2MHz\n"
+                                  "  000\t  000\t  1000\t  000\t  000\t\n\n"
+                                  "Exact value  \t: 100.00\n"))
+        << report.toStdString();
+    EXPECT_EQ(fakeScript().speedCalls, 1001);
 }
 
 TEST_F(ProcessorInfoTest, AllMeasurementsEqualGiveFullExactShare)

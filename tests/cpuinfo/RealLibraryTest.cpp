@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <vector>
 
 namespace {
 
@@ -58,17 +60,42 @@ TEST(RealLibraryTest, MMXMatchesTheKernelsFlags)
 #endif
 }
 
+// Every figure the kernel gives for the clock: each processor's "cpu MHz" and
+// the rated speed in the model name ("@ 2.40GHz") where there is one. Under
+// frequency scaling one processor's current figure can be far from the rate of
+// the time-stamp counter, which is what the library measures.
+std::vector<double> kernelMHzFigures()
+{
+    QFile file(QStringLiteral("/proc/cpuinfo"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromLatin1(file.readAll());
+    std::vector<double> figures;
+    static const QRegularExpression current(QStringLiteral("^cpu MHz\\s*: ([0-9.]+)$"),
+                                            QRegularExpression::MultilineOption);
+    for (const auto &match : current.globalMatch(text))
+        figures.push_back(match.captured(1).toDouble());
+    static const QRegularExpression rated(QStringLiteral("^model name\\s*: .*@ ([0-9.]+)GHz$"),
+                                          QRegularExpression::MultilineOption);
+    if (const auto match = rated.match(text); match.hasMatch())
+        figures.push_back(match.captured(1).toDouble() * 1000);
+    return figures;
+}
+
 TEST(RealLibraryTest, SpeedIsWithinAFifthOfTheKernelsFigure)
 {
-    bool known = false;
-    const double kernelMHz = cpuinfoField(QStringLiteral("cpu MHz")).toDouble(&known);
-    if (!known)
+    const std::vector<double> kernelMHz = kernelMHzFigures();
+    if (kernelMHz.empty())
         GTEST_SKIP() << "no cpu MHz in /proc/cpuinfo";
     const ProcessorLibrary library(QStringLiteral("cpuinf32.dll"));
     const SpeedRecord record = library.entry<CpuSpeedEntry>("cpuspeed")(0);
     ASSERT_GT(record.Cycles, 0u);
     ASSERT_GT(record.ElapsedMicroseconds, 0u);
-    EXPECT_NEAR(record.NormalizedMHz, kernelMHz, kernelMHz * 0.2);
+    const bool nearOne = std::any_of(kernelMHz.begin(), kernelMHz.end(), [&](double figure) {
+        return std::abs(record.NormalizedMHz - figure) <= figure * 0.2;
+    });
+    EXPECT_TRUE(nearOne) << record.NormalizedMHz << " MHz; the kernel says " << kernelMHz.front() << " MHz, and "
+                         << kernelMHz.size() - 1 << " more figures";
     // The figures agree with each other: raw truncated, normalized rounded, both near cycles per microsecond.
     EXPECT_LE(record.NormalizedMHz - record.RawMHz, 1u);
     EXPECT_NEAR(double(record.Cycles) / record.ElapsedMicroseconds, record.RawMHz, record.RawMHz * 0.01);
