@@ -18,7 +18,7 @@
 namespace {
 
 constexpr std::uint32_t TimeStampCounterBit = 1u << 4;
-constexpr auto MeasurementInterval = std::chrono::milliseconds(2);
+constexpr auto MeasurementInterval = std::chrono::milliseconds(1);
 
 #ifdef CPUINF32_X86
 struct Registers {

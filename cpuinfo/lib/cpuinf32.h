@@ -26,7 +26,7 @@ typedef uint16_t WinCpuIdSupportEntry(void);
  * time-stamp counter. 0 when the instruction is missing. */
 typedef uint32_t WinCpuFeaturesEntry(void);
 
-/* cpuspeed: measures the clock over a short interval of about two
- * milliseconds. Callers pass 0; every value measures the same way. All zeros
- * without a time-stamp counter. */
+/* cpuspeed: measures the clock over a short interval of about a millisecond,
+ * so that 1000 calls in a row take about a second. Callers pass 0; every value
+ * measures the same way. All zeros without a time-stamp counter. */
 typedef SpeedRecord CpuSpeedEntry(int32_t);
