@@ -17,10 +17,10 @@
 
 namespace {
 
+#ifdef CPUINF32_X86
 constexpr std::uint32_t TimeStampCounterBit = 1u << 4;
 constexpr auto MeasurementInterval = std::chrono::milliseconds(1);
 
-#ifdef CPUINF32_X86
 struct Registers {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
 };
