@@ -19,9 +19,8 @@ HelpViewer::HelpViewer(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window)
     resize(560, 480);
 }
 
-QString HelpViewer::locate(const QString &helpFile)
+QString HelpViewer::locate(const QString &helpFile, const QString &programDir)
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
     for (const QString &dir : {programDir, programDir + QStringLiteral("/../share/quillvane")}) {
         const QString path = QDir(dir).filePath(helpFile);
         if (QFile::exists(path))

@@ -175,34 +175,44 @@ void TForm1::createControls()
     place(Label7, "Label7", 240, 48, 49, 17, false, hand);
 
     RichEdit1 = place(new RichEditBox(s), "RichEdit1", 8, 128, 729, 321, false, Qt::IBeamCursor);
-    RichEdit1->setAccessibleName(QStringLiteral("RichEdit1"));
+    RichEdit1->setAccessibleName(QStringLiteral("Document"));
     ToolBar1 = place(new QToolBar(s), "ToolBar1", 0, 0, ClientWidth, ToolBarHeight, false);
-    ToolBar1->setAccessibleName(QStringLiteral("ToolBar1"));
+    ToolBar1->setAccessibleName(QStringLiteral("Editor tool bar"));
     StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, ClientHeight - StatusBarHeight, ClientWidth,
                        StatusBarHeight, true);
-    StatusBar1->setAccessibleName(QStringLiteral("StatusBar1"));
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
+    // The bars keep their button face whatever colour the page gives the window.
+    for (QWidget *bar : {static_cast<QWidget *>(ToolBar1), static_cast<QWidget *>(StatusBar1)}) {
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Window, systemColour(SystemColour::clBtnFace));
+        bar->setPalette(palette);
+        bar->setAutoFillBackground(true);
+    }
 
-    const auto edit = [s](const char *name, int left, int top, int width) {
+    const auto edit = [s](const char *name, int left, int top, int width, const char *spokenName) {
         auto *field = place(new QLineEdit(s), name, left, top, width, 21, false);
         field->setEnabled(false);
-        field->setAccessibleName(QLatin1String(name));
+        field->setAccessibleName(QLatin1String(spokenName));
         return field;
     };
-    const auto button = [s](const char *name, const char *caption, int left, int top, int width) {
+    // The two pairs of browse buttons share captions; the description tells them apart.
+    const auto button = [s](const char *name, const char *caption, int left, int top, int width,
+                            const char *description) {
         auto *b = place(new QPushButton(QString::fromUtf8(caption), s), name, left, top, width, 25, false);
         b->setAccessibleName(QString::fromUtf8(caption));
+        b->setAccessibleDescription(QLatin1String(description));
         return b;
     };
-    Edit4 = edit("Edit4", 40, 72, 265);
-    Button2 = button("Button2", "Обзор...", 312, 72, 65);
-    Edit5 = edit("Edit5", 392, 72, 233);
-    Button3 = button("Button3", "Обзор...", 632, 72, 65);
-    Button4 = button("Button4", "Bebin coding", 328, 128, 153);
-    Edit6 = edit("Edit6", 48, 232, 225);
-    Button5 = button("Button5", "обзор...", 280, 232, 81);
-    Edit7 = edit("Edit7", 392, 232, 241);
-    Button6 = button("Button6", "обзор...", 640, 232, 75);
-    Button7 = button("Button7", "Begin decoding", 304, 280, 129);
+    Edit4 = edit("Edit4", 40, 72, 265, "File to code");
+    Button2 = button("Button2", "Обзор...", 312, 72, 65, "Choose the file to code");
+    Edit5 = edit("Edit5", 392, 72, 233, "Coded file to write");
+    Button3 = button("Button3", "Обзор...", 632, 72, 65, "Choose the coded file to write");
+    Button4 = button("Button4", "Bebin coding", 328, 128, 153, "Code the file");
+    Edit6 = edit("Edit6", 48, 232, 225, "Coded file to restore");
+    Button5 = button("Button5", "обзор...", 280, 232, 81, "Choose the coded file to restore");
+    Edit7 = edit("Edit7", 392, 232, 241, "Restored file to write");
+    Button6 = button("Button6", "обзор...", 640, 232, 75, "Choose the restored file to write");
+    Button7 = button("Button7", "Begin decoding", 304, 280, 129, "Restore the coded file");
 
     MediaPlayer1 = place(new PlayerStrip(s), "MediaPlayer1", 400, 432, 280, 25, false);
     Panel1 = place(new VideoPanel(s), "Panel1", 104, 88, 609, 305, false);
@@ -246,7 +256,7 @@ void TForm1::createMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    bar->setAccessibleName(QStringLiteral("MainMenu1"));
+    bar->setAccessibleName(QStringLiteral("Main menu"));
     const auto menu = [bar](const char *name, const char *caption) {
         QMenu *m = bar->addMenu(QString::fromUtf8(caption));
         m->setObjectName(QLatin1String(name));

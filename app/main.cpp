@@ -6,12 +6,15 @@
 #include "QtPrompts.h"
 #include "TForm1.h"
 
+#include <QByteArray>
+#include <QList>
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-bool displayAvailable()
+bool displayNamed()
 {
     const auto set = [](const char *name) {
         const char *value = std::getenv(name);
@@ -20,16 +23,53 @@ bool displayAvailable()
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
 }
 
+// While the window system is being connected, Qt's messages are held back: if
+// it cannot connect, Qt aborts after several lines about plugins, and one line
+// says more. If it connects, the held messages are passed on as they came.
+struct HeldMessage {
+    QtMsgType type;
+    QString text;
+    QByteArray file, function, category;
+};
+QList<HeldMessage> heldMessages;
+QString connectFailure;
+
+void holdStartUpMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type != QtFatalMsg) {
+        if (connectFailure.isEmpty() && QByteArray(context.category).startsWith("qt.qpa"))
+            connectFailure = text;
+        heldMessages.push_back({type, text, context.file, context.function, context.category});
+        return;
+    }
+    const QString first = connectFailure.isEmpty() ? text.section(QLatin1Char('\n'), 0, 0) : connectFailure;
+    const QByteArray reason = first.toLocal8Bit();
+    std::fprintf(stderr, "quillvane: cannot open the window: %s\n", reason.constData());
+    std::_Exit(1);
+}
+
+void passHeldMessagesOn()
+{
+    qInstallMessageHandler(nullptr);
+    for (HeldMessage &m : heldMessages) {
+        const QMessageLogContext context(m.file.constData(), 0, m.function.constData(), m.category.constData());
+        qt_message_output(m.type, context, m.text);
+    }
+    heldMessages.clear();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Without this check Qt aborts with a long message and a core dump.
-    if (!displayAvailable()) {
+    // Without a display Qt aborts with a long message and a core dump.
+    if (!displayNamed()) {
         std::fprintf(stderr, "quillvane: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");
         return 1;
     }
+    qInstallMessageHandler(holdStartUpMessage);
     Application app(argc, argv);
+    passHeldMessagesOn();
     installFontSubstitutes();
     try {
         TForm1 form;

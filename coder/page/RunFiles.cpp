@@ -53,6 +53,20 @@ std::string temporaryName(const std::string &folder)
     return folder + "/.qv" + tag + ".tmp";
 }
 
+// Gives the new file the owner, group and permission bits of `kept`, the file
+// it is to replace.
+bool keepIdentity(int fd, const struct stat &kept)
+{
+    struct stat created;
+    if (::fstat(fd, &created) != 0)
+        return false;
+    // Changing the owner clears set-id bits, so the mode comes after.
+    if ((created.st_uid != kept.st_uid || created.st_gid != kept.st_gid) &&
+        ::fchown(fd, kept.st_uid, kept.st_gid) != 0)
+        return false;
+    return ::fchmod(fd, kept.st_mode & 07777) == 0;
+}
+
 } // namespace
 
 SourceFile::SourceFile(const std::string &name)
@@ -81,7 +95,7 @@ TargetFile::TargetFile(const std::string &name, const SourceFile &source)
 {
     struct stat existing;
     if (::stat(path_.c_str(), &existing) != 0) {
-        if (errno != ENOENT || !createTemporary(std::nullopt))
+        if (errno != ENOENT || !createTemporary(nullptr))
             throw RunFailure{Step::CreateTarget, errno};
         return;
     }
@@ -93,8 +107,9 @@ TargetFile::TargetFile(const std::string &name, const SourceFile &source)
     if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0)
         throw RunFailure{Step::CreateTarget, errno};
     // A device or pipe is written as it is; so is a file whose folder takes
-    // no new file (better than not writing it at all).
-    if (!S_ISREG(existing.st_mode) || !createTemporary(existing.st_mode & 07777))
+    // no new file (better than not writing it at all), and one whose owner a
+    // new file could not keep.
+    if (!S_ISREG(existing.st_mode) || !createTemporary(&existing))
         openInPlace();
 }
 
@@ -113,9 +128,9 @@ void TargetFile::openInPlace()
         throw RunFailure{Step::CreateTarget, errno};
 }
 
-// Without a kept mode the kernel applies the umask to 0666, as for any file
-// the user creates. On failure nothing is left behind and errno says why.
-bool TargetFile::createTemporary(std::optional<mode_t> keptMode)
+// Without a file to replace the kernel applies the umask to 0666, as for any
+// file the user creates. On failure nothing is left behind and errno says why.
+bool TargetFile::createTemporary(const struct stat *replaced)
 {
     const std::string folder = folderOf(path_);
     for (;;) {
@@ -125,7 +140,7 @@ bool TargetFile::createTemporary(std::optional<mode_t> keptMode)
             continue;
         if (fd < 0)
             return false;
-        if (keptMode && ::fchmod(fd, *keptMode) != 0) {
+        if (replaced && !keepIdentity(fd, *replaced)) {
             const int error = errno;
             ::close(fd);
             ::unlink(name.c_str());

@@ -47,7 +47,8 @@ private:
 // a folder, a file the user may not write, or nothing can be created under it.
 // Nothing is written to the target until commit(); a target dropped without
 // commit() is left untouched, except where it has to be written in place (a
-// device or pipe, or an existing file in a folder that takes no new file).
+// device or pipe, an existing file in a folder that takes no new file, or one
+// whose owner or group the user may not give to a new file).
 class TargetFile {
 public:
     TargetFile(const std::string &name, const SourceFile &source);
@@ -59,14 +60,14 @@ public:
     int fd() const { return fd_; }
 
     // Syncs and closes what was written and moves it over the target, keeping
-    // an existing target's permission bits (new files get 0666 less the
-    // umask). Throws RunFailure{Write} or RunFailure{Replace}; the target is
+    // an existing target's owner, group and permission bits (new files get
+    // 0666 less the umask). Throws RunFailure{Write} or RunFailure{Replace}; the target is
     // then as it was before the run.
     void commit();
 
 private:
     void openInPlace();
-    bool createTemporary(std::optional<mode_t> keptMode);
+    bool createTemporary(const struct stat *replaced);
 
     std::string path_;       // the target with its links followed
     std::string temporary_;  // empty when writing in place, or once moved

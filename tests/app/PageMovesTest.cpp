@@ -126,10 +126,13 @@ TEST(PageState, SurvivesLeavingAndComingBack)
     form.Image2Click(nullptr);
     form.RichEdit1->setPlainText(QStringLiteral("kept text"));
     form.CodeDecode1Click(nullptr);
-    form.Edit4->setText(QStringLiteral("/tmp/source"));
+    QLineEdit *const fields[] = {form.Edit4, form.Edit5, form.Edit6, form.Edit7};
+    for (QLineEdit *field : fields)
+        field->setText(QStringLiteral("/tmp/") + field->objectName());
     form.Label4Click(nullptr);
     form.Image2Click(nullptr);
     EXPECT_EQ(form.RichEdit1->toPlainText(), QStringLiteral("kept text"));
     form.CodeDecode1Click(nullptr);
-    EXPECT_EQ(form.Edit4->text(), QStringLiteral("/tmp/source"));
+    for (QLineEdit *field : fields)
+        EXPECT_EQ(field->text(), QStringLiteral("/tmp/") + field->objectName());
 }

@@ -1,11 +1,10 @@
-// The window as defined: its controls in place, clicks landing on the topmost
-// control, the exit question, closing, the error display, help and home page.
+// The window as defined: its controls, pictures, labels, menus and bars, where
+// they are, how they look and in which order focus moves through them.
 
 #include "HelpViewer.h"
 #include "PlayerStrip.h"
 #include "RichEditBox.h"
-#include "ScriptedPrompts.h"
-#include "TForm1.h"
+#include "WindowFixture.h"
 #include "VideoPanel.h"
 
 #include <QApplication>
@@ -20,49 +19,43 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QToolTip>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Scripted {
-    ScriptedPrompts *prompts = new ScriptedPrompts;
-    TForm1 form{std::unique_ptr<Prompts>(prompts)};
-};
-
 struct Placement {
     const char *name;
     QRect geometry;
+    Qt::CursorShape cursor;
 };
 
-// Left, top, width, height of every control, in definition order.
+constexpr Qt::CursorShape Arrow = Qt::ArrowCursor;
+constexpr Qt::CursorShape Hand = Qt::PointingHandCursor;
+
+// Left, top, width, height and cursor of every control, in definition order.
 const Placement Controls[] = {
-    {"Image1", {0, 0, 745, 489}},      {"Image2", {350, 40, 273, 49}},   {"Image3", {492, 100, 145, 65}},
-    {"Image4", {520, 224, 105, 41}},   {"Image5", {0, 0, 745, 489}},     {"Image6", {320, 50, 105, 25}},
-    {"Label1", {24, 96, 55, 18}},      {"Label2", {304, 24, 190, 27}},   {"Label3", {312, 176, 80, 27}},
-    {"Label4", {328, 464, 62, 22}},    {"Label5", {48, 168, 147, 27}},   {"Label6", {48, 336, 173, 27}},
-    {"Image9", {0, 0, 745, 481}},      {"Image10", {8, 40, 276, 49}},    {"Image11", {344, 184, 393, 33}},
-    {"Label7", {240, 48, 49, 17}},     {"RichEdit1", {8, 128, 729, 321}}, {"ToolBar1", {0, 0, 748, 25}},
-    {"StatusBar1", {0, 511, 748, 28}}, {"Edit4", {40, 72, 265, 21}},     {"Button2", {312, 72, 65, 25}},
-    {"Edit5", {392, 72, 233, 21}},     {"Button3", {632, 72, 65, 25}},   {"Button4", {328, 128, 153, 25}},
-    {"Edit6", {48, 232, 225, 21}},     {"Button5", {280, 232, 81, 25}},  {"Edit7", {392, 232, 241, 21}},
-    {"Button6", {640, 232, 75, 25}},   {"Button7", {304, 280, 129, 25}}, {"MediaPlayer1", {400, 432, 280, 25}},
-    {"Panel1", {104, 88, 609, 305}},
+    {"Image1", {0, 0, 745, 489}, Arrow},         {"Image2", {350, 40, 273, 49}, Hand},
+    {"Image3", {492, 100, 145, 65}, Hand},       {"Image4", {520, 224, 105, 41}, Hand},
+    {"Image5", {0, 0, 745, 489}, Arrow},         {"Image6", {320, 50, 105, 25}, Hand},
+    {"Label1", {24, 96, 55, 18}, Hand},          {"Label2", {304, 24, 190, 27}, Arrow},
+    {"Label3", {312, 176, 80, 27}, Arrow},       {"Label4", {328, 464, 62, 22}, Hand},
+    {"Label5", {48, 168, 147, 27}, Arrow},       {"Label6", {48, 336, 173, 27}, Arrow},
+    {"Image9", {0, 0, 745, 481}, Arrow},         {"Image10", {8, 40, 276, 49}, Hand},
+    {"Image11", {344, 184, 393, 33}, Hand},      {"Label7", {240, 48, 49, 17}, Hand},
+    {"RichEdit1", {8, 128, 729, 321}, Qt::IBeamCursor}, {"ToolBar1", {0, 0, 748, 25}, Arrow},
+    {"StatusBar1", {0, 511, 748, 28}, Arrow},    {"Edit4", {40, 72, 265, 21}, Arrow},
+    {"Button2", {312, 72, 65, 25}, Arrow},       {"Edit5", {392, 72, 233, 21}, Arrow},
+    {"Button3", {632, 72, 65, 25}, Arrow},       {"Button4", {328, 128, 153, 25}, Arrow},
+    {"Edit6", {48, 232, 225, 21}, Arrow},        {"Button5", {280, 232, 81, 25}, Arrow},
+    {"Edit7", {392, 232, 241, 21}, Arrow},       {"Button6", {640, 232, 75, 25}, Arrow},
+    {"Button7", {304, 280, 129, 25}, Arrow},     {"MediaPlayer1", {400, 432, 280, 25}, Arrow},
+    {"Panel1", {104, 88, 609, 305}, Arrow},
 };
-
-// A real left click at a point of the client surface, through the window.
-void clickAt(TForm1 &form, QPoint surfacePoint)
-{
-    const QPoint inWindow = form.clientSurface()->mapTo(&form, surfacePoint);
-    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, inWindow);
-}
-
-void showWindow(TForm1 &form)
-{
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-}
 
 } // namespace
 
@@ -74,7 +67,7 @@ TEST(Window, IsDefinedAsTheProgramsOneWindow)
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Quillvane"));
     EXPECT_EQ(f.font().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(f.font().pixelSize(), 11);
-    EXPECT_FALSE(f.windowIcon().isNull());
+    EXPECT_EQ(f.windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
     EXPECT_EQ(f.pos(), QPoint(256, 127));
     showWindow(f);
     EXPECT_EQ(f.centralWidget()->size(), QSize(748, 539)) << "client area below the menu bar";
@@ -89,6 +82,7 @@ TEST(Window, HoldsEveryControlInPlaceAndInOrder)
         auto *control = s.form.clientSurface()->findChild<QWidget *>(QLatin1String(p.name), Qt::FindDirectChildrenOnly);
         ASSERT_NE(control, nullptr) << p.name;
         EXPECT_EQ(control->geometry(), p.geometry) << p.name;
+        EXPECT_EQ(control->cursor().shape(), p.cursor) << p.name;
         const int index = static_cast<int>(children.indexOf(control));
         EXPECT_GT(index, previous) << p.name << " is stacked out of definition order";
         previous = index;
@@ -181,124 +175,232 @@ TEST(Window, ToolBarIsFixedAtTheTopAndOnlyPasteShowsATooltip)
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Paste"));
 }
 
-TEST(OverlayClicks, LandOnTheTopmostControl)
+
+TEST(Window, EveryLabelHasItsCaptionFontAndColours)
+{
+    using Handler = void (TForm1::*)(QObject *);
+    const std::vector<Handler> editor = {&TForm1::Image2Click};
+    const std::vector<Handler> coding = {&TForm1::Image2Click, &TForm1::CodeDecode1Click};
+    const std::vector<Handler> player = {&TForm1::Image11Click};
+    const QColor windowText = systemColour(SystemColour::clWindowText);
+    struct Case {
+        const char *name;
+        const char *caption;
+        int pixelHeight;
+        QColor text;
+        std::vector<Handler> page;  // the moves to a page on which the label shows
+        QColor background;
+    };
+    const Case cases[] = {
+        {"Label1", "<<Back", 13, clRed, editor, systemColour(SystemColour::clBtnFace)},
+        {"Label2", "Encode-Compress", 19, clRed, coding, windowText},
+        {"Label3", "Decode", 19, clRed, coding, windowText},
+        {"Label4", "<<Back", 15, clRed, coding, windowText},
+        {"Label5", "Wait, coding...", 19, clBlue, coding, windowText},
+        {"Label6", "Wait, decoding...", 19, clBlue, coding, windowText},
+        {"Label7", "<<Back", 12, clRed, player, systemColour(SystemColour::clMenuText)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted s;
+        auto *label = s.form.clientSurface()->findChild<LabelControl *>(QLatin1String(c.name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->caption(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(label->accessibleName(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(label->font().family(), QStringLiteral("Arial Black"));
+        EXPECT_EQ(label->font().pixelSize(), c.pixelHeight);
+        EXPECT_FALSE(label->font().italic());
+        // Painted on its page: opaque in its background, its caption in its colour.
+        for (Handler move : c.page)
+            (s.form.*move)(nullptr);
+        label->show();  // the wait labels show only during a run
+        showWindow(s.form);
+        const QImage shot = s.form.clientSurface()->grab(label->geometry()).toImage();
+        EXPECT_EQ(shot.pixelColor(shot.width() - 1, shot.height() - 1), c.background);
+        int textPixels = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                textPixels += shot.pixelColor(x, y) == c.text;
+        EXPECT_GT(textPixels, 20);
+    }
+}
+
+TEST(Window, BarsKeepTheirButtonFaceOnEveryPage)
 {
     Scripted s;
     showWindow(s.form);
-    s.form.Image11Click(nullptr);
-    // Where Image2, Image3 and Image4 lie, Image9 or Panel1 take the click.
-    for (QPoint p : {QPoint(360, 50), QPoint(500, 110), QPoint(530, 230)})
-        clickAt(s.form, p);
-    EXPECT_TRUE(s.form.RichEdit1->isHidden()) << "Image2 did not open the editor";
-    EXPECT_TRUE(s.form.Image5->isHidden()) << "Image3 did not open About";
-    EXPECT_TRUE(s.prompts->messages.empty()) << "Image4 did not ask to exit";
-    // The strip of Image11 right of Panel1 re-opens the Player page: no change.
-    clickAt(s.form, QPoint(720, 200));
-    EXPECT_FALSE(s.form.Image9->isHidden());
-    // Label7 lies above the right end of Image10: the click leaves the page.
-    clickAt(s.form, QPoint(260, 56));
-    EXPECT_TRUE(s.form.Image9->isHidden());
-    EXPECT_TRUE(s.prompts->fileDialogs.empty()) << "Image10 did not open a file";
-    EXPECT_FALSE(s.form.Image2->isHidden());
+    // On the black Start page the status bar still shows as a bar.
+    const QImage shot = s.form.clientSurface()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(300, 525), systemColour(SystemColour::clBtnFace));
+    EXPECT_EQ(shot.pixelColor(300, 500), systemColour(SystemColour::clWindowText));
 }
 
-TEST(OverlayClicks, StartPageButtonsWork)
+TEST(Window, CodingPageControlsHaveTheirCaptionsAndSpokenNames)
 {
     Scripted s;
-    showWindow(s.form);
-    clickAt(s.form, QPoint(400, 60));
-    EXPECT_FALSE(s.form.RichEdit1->isHidden());
-    clickAt(s.form, QPoint(40, 104));  // Label1
-    clickAt(s.form, QPoint(550, 130)); // Image3
-    EXPECT_FALSE(s.form.Image5->isHidden());
+    TForm1 &f = s.form;
+    const std::pair<QPushButton *, const char *> buttons[] = {
+        {f.Button2, "Обзор..."}, {f.Button3, "Обзор..."},       {f.Button4, "Bebin coding"},
+        {f.Button5, "обзор..."}, {f.Button6, "обзор..."},       {f.Button7, "Begin decoding"},
+    };
+    QStringList descriptions;
+    for (const auto &[button, caption] : buttons) {
+        EXPECT_EQ(button->text(), QString::fromUtf8(caption));
+        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(caption));
+        descriptions << button->accessibleDescription();
+    }
+    descriptions.removeDuplicates();
+    EXPECT_EQ(descriptions.size(), 6) << "the browse buttons with one caption are told apart";
+    QStringList names;
+    for (QLineEdit *edit : {f.Edit4, f.Edit5, f.Edit6, f.Edit7}) {
+        EXPECT_FALSE(edit->isEnabled()) << "filled only through the browse buttons";
+        EXPECT_TRUE(edit->text().isEmpty());
+        names << edit->accessibleName();
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), 4);
 }
 
-TEST(ExitQuestion, NoChangesNothing)
+TEST(Window, MenuBarHoldsEveryItemWithItsCaptionGlyphAndShortcut)
 {
     Scripted s;
-    s.form.Image2Click(nullptr);
-    s.prompts->answers = {MsgResult::No};
-    s.form.Exit1Click(nullptr);
-    ASSERT_EQ(s.prompts->messages.size(), 1u);
-    const ShownMessage &m = s.prompts->messages[0];
-    EXPECT_EQ(m.text, QStringLiteral("Exit?"));
-    EXPECT_EQ(m.caption, QStringLiteral("Quillvane"));
-    EXPECT_EQ(m.buttons, MsgButtons::YesNo);
-    EXPECT_EQ(m.icon, MsgIcon::None);
-    EXPECT_FALSE(s.form.RichEdit1->isHidden());
-    EXPECT_TRUE(s.form.File1->menuAction()->isVisible());
+    TForm1 &f = s.form;
+    struct Item {
+        const char *caption;  // empty for a separator
+        int glyph;            // -1: none
+        const char *shortcut;
+    };
+    struct Menu {
+        QMenu *menu;
+        const char *caption;
+        std::vector<Item> items;
+    };
+    const Menu menus[] = {
+        {f.File1, "&File", {{"&New", 2, ""}, {"&Open...", 3, ""}, {"&Save", 5, ""}, {"Save &As...", 6, ""},
+                            {"", -1, ""}, {"E&xit", -1, ""}}},
+        {f.Edit3, "&Edit", {{"&Undo", 12, "Ctrl+A"}, {"", -1, ""}, {"Cu&t", 8, "Ctrl+X"}, {"&Copy", 9, "Ctrl+C"},
+                            {"&Paste", 7, "Ctrl+V"}, {"", -1, ""}, {"&Find...", 13, ""}}},
+        {f.Codingdecoding1, "Coding/decoding", {{"Code/Decode", 22, ""}}},
+        {f.CPUtype1, "CPU type", {{"Processor family", 21, ""}, {"MMX test", 19, ""}, {"Processor speed", 18, ""}}},
+        {f.Help1, "Help", {{"QVE home page", 23, ""}, {"Coding\\decoding help", 20, ""}, {"About", 15, ""}}},
+    };
+    const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    const QList<QAction *> bar = f.menuBar()->actions();
+    ASSERT_EQ(bar.size(), 5);
+    for (int m = 0; m < 5; ++m) {
+        const Menu &menu = menus[m];
+        SCOPED_TRACE(menu.caption);
+        EXPECT_EQ(bar[m], menu.menu->menuAction()) << "menus stand in the bar in this order";
+        EXPECT_EQ(menu.menu->title(), QString::fromUtf8(menu.caption));
+        EXPECT_FALSE(bar[m]->isVisible());
+        const QList<QAction *> items = menu.menu->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(menu.items.size()));
+        for (std::size_t i = 0; i < menu.items.size(); ++i) {
+            const Item &item = menu.items[i];
+            QAction *action = items[static_cast<qsizetype>(i)];
+            SCOPED_TRACE(item.caption);
+            EXPECT_TRUE(action->isVisible());
+            EXPECT_EQ(action->isSeparator(), *item.caption == 0);
+            if (action->isSeparator())
+                continue;
+            EXPECT_EQ(action->text(), QString::fromUtf8(item.caption));
+            EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut)));
+            if (item.glyph < 0)
+                EXPECT_TRUE(action->icon().isNull());
+            else
+                EXPECT_EQ(image(action->icon()), image(f.ImageList1[item.glyph]));
+        }
+    }
 }
 
-TEST(ExitQuestion, YesEndsTheProgramWithZeroEvenWithUnsavedText)
+TEST(Window, ImageListHoldsTwentyFourGlyphsWithTransparency)
 {
     Scripted s;
-    s.form.Image2Click(nullptr);
-    s.form.RichEdit1->setPlainText(QStringLiteral("unsaved"));
-    s.prompts->answers = {MsgResult::Yes};
-    QTimer::singleShot(0, &s.form, [&] { s.form.Image4Click(nullptr); });
-    EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_EQ(s.prompts->messages.size(), 1u) << "nothing asks about the unsaved text";
+    ASSERT_EQ(s.form.ImageList1.size(), 24);
+    for (const QIcon &glyph : s.form.ImageList1) {
+        const QImage image = glyph.pixmap(16, 16).toImage();
+        EXPECT_EQ(image.size(), QSize(16, 16));
+        int masked = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                masked += image.pixelColor(x, y).alpha() == 0;
+        EXPECT_GT(masked, 0) << "the glyph has a transparency mask";
+        EXPECT_LT(masked, 256) << "the glyph shows something";
+    }
 }
 
-TEST(Closing, EndsAtOnceEvenWhileAMessageBoxIsOpen)
-{
-    TForm1 form;  // real boxes
-    showWindow(form);
-    QTimer::singleShot(0, &form, [&] { form.Image4Click(nullptr); });
-    QTimer::singleShot(200, &form, [&] { form.close(); });
-    EXPECT_EQ(QApplication::exec(), 0);
-}
-
-TEST(Closing, EndsAtOnceWhileTheHelpViewerIsOpen)
-{
-    TForm1 form;
-    showWindow(form);
-    form.Codingdecodinghelp1Click(nullptr);
-    QTimer::singleShot(0, &form, [&] { form.close(); });
-    EXPECT_EQ(QApplication::exec(), 0);
-}
-
-TEST(ErrorDisplay, ShowsWhatAHandlerThrowsAndTheProgramGoesOn)
+TEST(Window, FocusMovesThroughTheWindowedControlsInTableOrder)
 {
     Scripted s;
-    QTemporaryDir dir;
-    s.form.Image2Click(nullptr);
-    s.prompts->files = {dir.filePath(QStringLiteral("missing.txt"))};
-    s.form.Open1->trigger();
-    ASSERT_EQ(s.prompts->messages.size(), 1u);
-    EXPECT_TRUE(s.prompts->messages[0].text.contains(QStringLiteral("missing.txt")));
-    EXPECT_EQ(s.prompts->messages[0].caption, QCoreApplication::applicationName());
-    EXPECT_EQ(s.prompts->messages[0].icon, MsgIcon::Error);
-    EXPECT_EQ(s.prompts->messages[0].buttons, MsgButtons::Ok);
-    s.form.Label1Click(nullptr);
-    EXPECT_TRUE(s.form.RichEdit1->isHidden()) << "the program goes on";
+    TForm1 &f = s.form;
+    const std::vector<QWidget *> windowed = {f.RichEdit1, f.ToolBar1, f.StatusBar1, f.Edit4, f.Button2, f.Edit5,
+                                             f.Button3,   f.Button4,  f.Edit6,      f.Button5, f.Edit7,  f.Button6,
+                                             f.Button7,   f.MediaPlayer1, f.Panel1};
+    std::vector<QWidget *> chain;
+    for (QWidget *w = f.RichEdit1; chain.size() < 200; w = w->nextInFocusChain()) {
+        if (std::find(windowed.begin(), windowed.end(), w) != windowed.end() &&
+            std::find(chain.begin(), chain.end(), w) == chain.end())
+            chain.push_back(w);
+        if (chain.size() == windowed.size())
+            break;
+    }
+    EXPECT_EQ(chain, windowed);
+    for (GraphicControl *g : f.clientSurface()->findChildren<GraphicControl *>())
+        EXPECT_EQ(g->focusPolicy(), Qt::NoFocus) << g->objectName().toStdString();
+
+    // On the Coding page Tab walks the buttons; the disabled fields take no focus.
+    f.Image2Click(nullptr);
+    f.CodeDecode1Click(nullptr);
+    showWindow(f);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.Button2->setFocus();
+    std::vector<QWidget *> visited = {QApplication::focusWidget()};
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(visited, (std::vector<QWidget *>{f.Button2, f.Button3, f.Button4, f.Button5, f.Button6, f.Button7}));
 }
 
-TEST(Help, AsksForTheContentsOfCodedecHlpEveryTime)
+TEST(Window, ScrollsWhenSmallerAndOnlyTheBarsFollowTheWidth)
 {
     Scripted s;
-    s.form.Codingdecodinghelp1Click(nullptr);
-    s.form.Codingdecodinghelp1Click(nullptr);
-    EXPECT_EQ(s.prompts->helpFiles, (std::vector<QString>{"codedec.hlp", "codedec.hlp"}));
-    EXPECT_TRUE(s.prompts->messages.empty());
+    TForm1 &f = s.form;
+    f.Image2Click(nullptr);
+    showWindow(f);
+    auto *scroll = qobject_cast<QScrollArea *>(f.centralWidget());
+    ASSERT_NE(scroll, nullptr);
+
+    f.resize(400, 300);
+    QTest::qWait(50);
+    EXPECT_EQ(f.clientSurface()->size(), QSize(748, 539)) << "the controls keep their area";
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+
+    f.resize(1000, 700);
+    QTest::qWait(50);
+    const QSize client = f.clientSurface()->size();
+    EXPECT_EQ(client.width(), 1000);
+    EXPECT_EQ(f.ToolBar1->geometry(), QRect(0, 0, client.width(), 25));
+    EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, client.height() - 28, client.width(), 28));
+    EXPECT_EQ(f.RichEdit1->geometry(), QRect(8, 128, 729, 321));
+    EXPECT_EQ(f.Image2->geometry(), QRect(350, 40, 273, 49));
 }
 
-TEST(Help, TheShippedFileIsFoundBesideTheProgram)
-{
-    const QString path = HelpViewer::locate(QStringLiteral("codedec.hlp"));
-    ASSERT_FALSE(path.isEmpty());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    for (const char *topic : {"Bebin coding", "Open File", "Ctrl+A"})
-        EXPECT_TRUE(text.contains(QLatin1String(topic))) << topic;
-    EXPECT_TRUE(HelpViewer::locate(QStringLiteral("no-such.hlp")).isEmpty());
-}
-
-TEST(HomePage, OpensTheBuiltInAddress)
+TEST(Window, ToolBarCannotBeHiddenByTheUser)
 {
     Scripted s;
-    s.form.QVEhomepage1Click(nullptr);
-    ASSERT_EQ(s.prompts->urls.size(), 1u);
-    EXPECT_EQ(s.prompts->urls[0], QUrl(QString::fromLatin1(HomePageUrl)));
+    TForm1 &f = s.form;
+    f.Image2Click(nullptr);
+    showWindow(f);
+    for (QWidget *target : {static_cast<QWidget *>(f.ToolBar1), static_cast<QWidget *>(&f)}) {
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), target->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(target, &menu);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu offers to hide the bar";
+    }
+    EXPECT_TRUE(f.ToolBar1->isVisible());
+    EXPECT_EQ(f.ToolBar1->pos(), QPoint(0, 0));
+    EXPECT_EQ(f.findChildren<QToolBar *>(Qt::FindDirectChildrenOnly).size(), 0)
+        << "not a tool bar area of the main window, which would push the controls down";
 }

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -283,6 +284,50 @@ TEST_F(CodingPageTest, ReplacedTargetKeepsItsPermissionBitsAndNewOnesFollowTheUm
         EXPECT_EQ(modeOf(target), c.expected);
         EXPECT_EQ(runCodec(CodecDirection::Decode, readFile(target)), Text);
     }
+}
+
+TEST_F(CodingPageTest, ReplacedTargetKeepsItsOwnerOrIsWrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to hand files to another owner";
+    constexpr uid_t Nobody = 65534;
+    struct Case {
+        const char *name;
+        uid_t owner;         // of the existing target
+        bool asOrdinaryUser; // who runs the page
+    };
+    const Case cases[] = {
+        // Root replaces a user's file: the user keeps it.
+        {"root replaces nobody's file", Nobody, false},
+        // The user may write root's file but cannot give a new one to root: in place.
+        {"nobody replaces root's file", 0, true},
+    };
+    setMode(dir.path(), 0777);
+    const QString source = file("source", Text);
+    setMode(source, 0644);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = file(c.name, Old);
+        setMode(target, 0666);
+        ASSERT_EQ(::chown(QFile::encodeName(target).constData(), c.owner, c.owner), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &before), 0);
+        {
+            std::optional<OrdinaryUser> user;
+            if (c.asOrdinaryUser)
+                user.emplace();
+            start(Coding, source, target);
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &after), 0);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.owner);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        EXPECT_EQ(runCodec(CodecDirection::Decode, readFile(target)), Text);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.asOrdinaryUser) << "written in place only when it must be";
+    }
+    EXPECT_EQ(boxes(prompts), std::vector(2, box("End Coding", "Кодирование завершено", MsgIcon::Information)));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
 }
 
 TEST_F(CodingPageTest, TargetIsWrittenInPlaceWhereItsFolderTakesNoNewFile)
