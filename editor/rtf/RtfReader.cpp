@@ -122,6 +122,19 @@ constexpr std::array<bool, 256> SpecialBytes = [] {
     return special;
 }();
 
+// Cuts UTF-8 text after `count` characters.
+void cutToCharacters(std::string &utf8, std::size_t count)
+{
+    for (std::size_t at = 0; at < utf8.size(); ++at) {
+        if ((static_cast<unsigned char>(utf8[at]) & 0xC0) == 0x80)
+            continue;
+        if (count-- == 0) {
+            utf8.resize(at);
+            return;
+        }
+    }
+}
+
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -419,9 +432,13 @@ private:
         Font &font = fonts_[*definingFont_];
         if (font.name.empty() && !font.nameBytes.empty()) {
             CodePage::get(codePageOf(font)).decode(font.nameBytes, font.name);
+            font.nameBytes = std::string();
             const auto first = font.name.find_first_not_of(' ');
             font.name = first == std::string::npos ? std::string()
                                                    : font.name.substr(first, font.name.find_last_not_of(' ') + 1 - first);
+            // Every run carries its font's name: an endless one would cost
+            // its length once per run.
+            cutToCharacters(font.name, MaxFontNameLength);
         }
         definingFont_.reset();
     }

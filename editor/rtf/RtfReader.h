@@ -3,6 +3,7 @@
 
 #include "RtfDocument.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace rtf {
@@ -16,10 +17,12 @@ bool looksLikeRtf(std::string_view bytes);
 // text, and neither do control words. Safe on any bytes: it never fails,
 // nests at most MaxGroupDepth groups deep (deeper braces are read as text
 // groups without their own state), and its memory stays proportional to the
-// input. A last empty paragraph after the final \par is not kept, since
+// input. Font names are cut to MaxFontNameLength characters, as the classic
+// rich edit control keeps them. A last empty paragraph after the final \par is not kept, since
 // writers end every paragraph, the last one too, with \par.
 Document readRtf(std::string_view bytes);
 
 inline constexpr int MaxGroupDepth = 256;
+inline constexpr std::size_t MaxFontNameLength = 31;
 
 } // namespace rtf

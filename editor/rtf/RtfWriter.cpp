@@ -4,6 +4,9 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace rtf {
 
@@ -64,23 +67,24 @@ private:
         return resolved;
     }
 
+    // Looked up, not searched: a document may use thousands of fonts and
+    // colours, one after the other.
     int fontNumber(const std::string &family)
     {
-        const auto found = std::find(fonts_.begin(), fonts_.end(), family);
-        if (found != fonts_.end())
-            return static_cast<int>(found - fonts_.begin());
-        fonts_.push_back(family);
-        return static_cast<int>(fonts_.size()) - 1;
+        const auto [found, added] = fontNumbers_.try_emplace(family, static_cast<int>(fonts_.size()));
+        if (added)
+            fonts_.push_back(family);
+        return found->second;
     }
 
     // Colour table entry 0 is "automatic"; ours start at 1.
     int colourNumber(const Colour &colour)
     {
-        const auto found = std::find(colours_.begin(), colours_.end(), colour);
-        if (found != colours_.end())
-            return static_cast<int>(found - colours_.begin()) + 1;
-        colours_.push_back(colour);
-        return static_cast<int>(colours_.size());
+        const std::uint32_t rgb = std::uint32_t(colour.red) << 16 | std::uint32_t(colour.green) << 8 | colour.blue;
+        const auto [found, added] = colourNumbers_.try_emplace(rgb, static_cast<int>(colours_.size()) + 1);
+        if (added)
+            colours_.push_back(colour);
+        return found->second;
     }
 
     void formatWords(const CharFormat &format, std::string &out)
@@ -167,7 +171,9 @@ private:
     const CodePage &codePage_;
     const CharFormat &defaultFormat_;
     std::vector<std::string> fonts_;
+    std::unordered_map<std::string, int> fontNumbers_;
     std::vector<Colour> colours_;
+    std::unordered_map<std::uint32_t, int> colourNumbers_;
 };
 
 } // namespace

@@ -109,6 +109,18 @@ TEST_F(FindDialogTest, OpensAtTheSameScreenPointWhereverTheWindowStands)
     }
 }
 
+TEST_F(FindDialogTest, AnOpenOneComesToTheFrontWithTheKeyboard)
+{
+    commands->Find1Click();
+    ASSERT_TRUE(becomesActive(commands->FindDialog1));
+    window->activateWindow();
+    ASSERT_TRUE(becomesActive(window.get()));
+
+    commands->Find1Click();
+    EXPECT_TRUE(becomesActive(commands->FindDialog1));
+    EXPECT_EQ(commands->FindDialog1->pos(), QPoint(737, 128));
+}
+
 TEST_F(FindDialogTest, OpensEmptyWithDownChosenAndFindNextDisabledUntilThereIsText)
 {
     commands->Find1Click();

@@ -2,8 +2,12 @@
 
 #include "Fonts.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 
 namespace {
 
@@ -23,7 +27,27 @@ TEST_F(RichEditBoxTest, StartsWithTheWindowFontAndAnIBeam)
     EXPECT_EQ(editor->font(), windowFont());
     EXPECT_EQ(editor->viewport()->cursor().shape(), Qt::IBeamCursor);
     EXPECT_EQ(editor->lineWrapMode(), QTextEdit::WidgetWidth);
-    EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(editor->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(RichEditBoxTest, WrapsLongLinesInsteadOfScrollingSideways)
+{
+    editor->setPlainText(QString(2000, QLatin1Char('w')) + " end");
+    EXPECT_GT(editor->document()->documentLayout()->documentSize().height(),
+              5 * editor->fontMetrics().height());
+    EXPECT_LE(editor->document()->documentLayout()->documentSize().width(), editor->viewport()->width());
+    EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(RichEditBoxTest, TakesTextOfAnyLength)
+{
+    // Far beyond the 64 KB that classic edit boxes stop at.
+    const QString text(1 << 20, QLatin1Char('x'));
+    QGuiApplication::clipboard()->setText(text);
+    focusEditor();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->toPlainText().size(), text.size());
 }
 
 // What the box shows of its text, without the blinking caret.

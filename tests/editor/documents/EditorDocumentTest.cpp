@@ -5,17 +5,23 @@
 #include "DocumentFormat.h"
 #include "ErrorDisplay.h"
 #include "OrdinaryUser.h"
+#include "QtFileDialog.h"
 #include "RichEditBox.h"
 #include "ScriptedPrompts.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -130,6 +136,46 @@ TEST_F(EditorDocumentTest, StartsUntitledWithTheDialogsFileTypesInOrder)
     EXPECT_EQ(document.SaveDialog1.kind(), FileDialog::Kind::Save);
     const FileDialogOptions save = document.SaveDialog1.options();
     EXPECT_TRUE(save.overwritePrompt && save.createPrompt && save.pathMustExist && save.noReadOnlyReturn);
+}
+
+// The real dialogs, as the user first sees them: every row's label exactly
+// as written, the first row chosen and no name.
+TEST_F(EditorDocumentTest, TheRealDialogsShowTheirRowsAsWrittenWithTheFirstChosenAndNoName)
+{
+    struct Shown {
+        QStringList labels;
+        int chosen = -1;
+        QString name;
+    };
+    const auto shownBy = [](FileDialog &dialog) {
+        Shown shown;
+        QTimer::singleShot(0, [&shown] {
+            auto *qt = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(qt, nullptr);
+            auto *types = qt->findChild<QComboBox *>("fileTypeCombo");
+            for (int i = 0; i < types->count(); ++i)
+                shown.labels << types->itemText(i);
+            shown.chosen = types->currentIndex();
+            shown.name = qt->findChild<QLineEdit *>("fileNameEdit")->text();
+            qt->reject();
+        });
+        EXPECT_EQ(runFileDialog(dialog, nullptr), std::nullopt);
+        return shown;
+    };
+    const Shown open = shownBy(document.OpenDialog1);
+    EXPECT_EQ(open.labels,
+              QStringList({"TextFiles (*.txt)", "WordPad files(*.wri)", "HTM files (htm)", "HTML files(html)",
+                           "Batch files(*.bat) ", "Register files(*.reg)", "Register key(*.key)",
+                           "INI files(*.ini)", "INF files(*.inf)", "Help log files(*.log)"}));
+    EXPECT_EQ(open.chosen, 0);
+    EXPECT_EQ(open.name, QString());
+    const Shown save = shownBy(document.SaveDialog1);
+    EXPECT_EQ(save.labels,
+              QStringList({"Text Files(*.txt)", "WordPad files(*.wri)", "HTM files(*.htm)", "HTML files(*.html)",
+                           "Batch files(*.bat)", "Register files(*.reg)", "Register key(*.key)",
+                           "INI files(*.ini)", "INF files(*.inf)", "Help log files(*.log)"}));
+    EXPECT_EQ(save.chosen, 0);
+    EXPECT_EQ(save.name, QString());
 }
 
 TEST_F(EditorDocumentTest, CancelledDialogsChangeNothingAndWriteNothing)
@@ -370,6 +416,18 @@ TEST_F(EditorDocumentTest, SaveThroughASymbolicLinkReplacesItsTargetAndKeepsTheL
 
     EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
     EXPECT_EQ(QFileInfo(path("link.txt")).symLinkTarget(), path("target.txt"));
+    EXPECT_TRUE(isRtf(readFile(path("target.txt"))));
+}
+
+TEST_F(EditorDocumentTest, SaveThroughALinkWhoseTargetWasDeletedCreatesTheTargetAgain)
+{
+    writeFile(path("target.txt"), "old");
+    ASSERT_TRUE(QFile::link(path("target.txt"), path("link.txt")));
+    openFile(path("link.txt"));
+    ASSERT_TRUE(QFile::remove(path("target.txt")));
+    document.saveToCurrentFile();
+
+    EXPECT_TRUE(QFileInfo(path("link.txt")).isSymLink());
     EXPECT_TRUE(isRtf(readFile(path("target.txt"))));
 }
 

@@ -1,4 +1,6 @@
 // Files in the styles of common RTF writers, each beside the text it shows.
+// soffice-headless.rtf is LibreOffice 7.4's own output, made from its .txt by
+//   soffice --headless --infilter="Text (encoded):UTF8" --convert-to rtf soffice-headless.txt
 #include "RtfReader.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +31,7 @@ TEST_P(RtfFixtures, ShowTheirTextInTheirLines)
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, RtfFixtures,
-                         ::testing::Values("wordpad", "word", "libreoffice", "textedit", "pandoc"));
+                         ::testing::Values("wordpad", "word", "libreoffice", "soffice-headless", "textedit",
+                                           "pandoc"));
 
 } // namespace

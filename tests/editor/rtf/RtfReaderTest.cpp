@@ -131,4 +131,29 @@ TEST(RtfReader, DeepNestingStaysBoundedAndKeepsText)
     EXPECT_EQ(textOf(rtf), "deep after");
 }
 
+// Every run carries its font's name, so an endless name in the font table
+// must not be paid for once per run.
+TEST(RtfReader, FontNamesAreCutToTheClassicControlsLength)
+{
+    const struct {
+        std::string name;
+        std::string read;
+    } cases[] = {
+        {"Arial", "Arial"},
+        {std::string(31, 'N'), std::string(31, 'N')},
+        {std::string(100000, 'N'), std::string(31, 'N')},
+        {std::string(30, 'N') + "\\'c0\\'c1", std::string(30, 'N') + "А"},
+    };
+    for (const auto &c : cases) {
+        std::string rtf = "{\\rtf1\\ansicpg1251{\\fonttbl{\\f0 " + c.name + ";}}\\f0 ";
+        const int runs = 20000;
+        for (int i = 0; i < runs; ++i)
+            rtf += i % 2 ? "\\b0 x" : "\\b x";
+        const rtf::Document document = rtf::readRtf(rtf + "}");
+        ASSERT_EQ(document.paragraphs.size(), 1u);
+        ASSERT_EQ(document.paragraphs[0].runs.size(), static_cast<std::size_t>(runs));
+        EXPECT_EQ(document.paragraphs[0].runs.back().format.fontFamily, c.read) << c.name.size();
+    }
+}
+
 } // namespace
