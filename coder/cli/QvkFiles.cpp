@@ -140,20 +140,18 @@ bool runCodec(const QvkOptions &options, int in, int out, const std::string &inN
     return true;
 }
 
-bool refuseTerminal(const QvkOptions &options)
+// Coded data is no use on a terminal (and may upset it); restored data is fine.
+bool refuseCodedOutputToTerminal(const QvkOptions &options)
 {
-    if (options.force)
+    if (options.force || options.decode || !::isatty(STDOUT_FILENO))
         return false;
-    if (!options.decode && ::isatty(STDOUT_FILENO)) {
-        report("stdout", "coded data not written to a terminal (use -f to force)");
-        return true;
-    }
-    return false;
+    report("stdout", "coded data not written to a terminal (use -f to force)");
+    return true;
 }
 
 bool codeStandardStreams(const QvkOptions &options)
 {
-    if (refuseTerminal(options))
+    if (refuseCodedOutputToTerminal(options))
         return false;
     if (options.decode && !options.force && ::isatty(STDIN_FILENO)) {
         report("stdin", "coded data not read from a terminal (use -f to force)");
@@ -254,7 +252,7 @@ std::string targetName(const QvkOptions &options, const std::string &name)
 
 bool codeToStandardOutput(const QvkOptions &options, const std::string &name)
 {
-    if (refuseTerminal(options))
+    if (refuseCodedOutputToTerminal(options))
         return false;
     struct stat st {};
     const int in = openInput(options, name, st);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -312,6 +313,22 @@ INSTANTIATE_TEST_SUITE_P(Qvk, QvkTerminalCase, ::testing::ValuesIn(TerminalCases
                          [](const ::testing::TestParamInfo<TerminalCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// The output takes the input's permissions and modification time, as with gzip.
+TEST_F(QvkTest, OutputKeepsModeAndTime)
+{
+    writeFile("a", A);
+    fs::permissions(path("a"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+    fs::last_write_time(path("a"), old);
+    ASSERT_EQ(run({"a"}).status, 0);
+    EXPECT_EQ(fs::status(path("a.qvk")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::last_write_time(path("a.qvk")), old);
+    ASSERT_EQ(run({"-d", "a.qvk"}).status, 0);
+    EXPECT_EQ(fs::last_write_time(path("a")), old);
+    EXPECT_EQ(readFile("a"), A);
+}
 
 // A closed standard descriptor is not handed to the next file opened: with
 // standard input and error closed, the input would take the one and the coded
