@@ -1,0 +1,198 @@
+// The codec against the baseline transcription: the same coded bytes, the same
+// restored bytes, the same diagnostics and the same process state left behind,
+// over many kinds and sizes of data and over sequences of runs in one process.
+#include <cstddef>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CodecHarness.h"
+#include "Lzss.h"
+
+namespace {
+
+class LzssDifferential : public ::testing::Test {
+protected:
+    void SetUp() override { ResetBothStates(); }
+};
+
+// One run on both sides; the codec's streams use the given block sizes.
+::testing::AssertionResult RunsAgree(Direction direction, const Bytes &input, Bytes *output = nullptr,
+                                     std::size_t inputBlock = InputByteStream::DefaultBlockSize,
+                                     std::size_t outputBlock = OutputByteStream::DefaultBlockSize)
+{
+    const Run ours = CodecRun(direction, input, inputBlock, outputBlock);
+    const Run theirs = BaselineRun(direction, input);
+    const char *what = direction == Direction::Encode ? "encoding " : "decoding ";
+    if (ours.output != theirs.output) {
+        std::size_t at = 0;
+        while (at < ours.output.size() && at < theirs.output.size() && ours.output[at] == theirs.output[at])
+            ++at;
+        return ::testing::AssertionFailure() << what << input.size() << " bytes: output differs at byte " << at
+                                             << " (sizes " << ours.output.size() << " and "
+                                             << theirs.output.size() << ")";
+    }
+    if (ours.diagnostics != theirs.diagnostics)
+        return ::testing::AssertionFailure() << what << input.size() << " bytes: diagnostics differ";
+    if (auto same = SameStates(); !same)
+        return ::testing::AssertionFailure() << what << input.size() << " bytes: state differs, "
+                                             << same.message();
+    if (output)
+        *output = ours.output;
+    return ::testing::AssertionSuccess();
+}
+
+// Sizes around the lookahead (18), the start position (4078), the ring (4096)
+// and the output stream's block.
+const std::size_t EdgeSizes[] = {0,    1,    2,    3,    17,   18,   19,   35,    36,    37,   53,
+                                 54,   55,   1023, 1024, 1025, 4077, 4078, 4079,  4095,  4096, 4097,
+                                 4113, 4114, 8191, 8192, 8210, 12288, 65535, 65536, 65537};
+
+TEST_F(LzssDifferential, EveryKindAndSizeCodesAndRestoresAsTheBaseline)
+{
+    std::uint32_t seed = 1;
+    for (DataKind kind : AllDataKinds)
+        for (std::size_t size : EdgeSizes) {
+            SCOPED_TRACE(std::string(DataKindName(kind)) + ", " + std::to_string(size) + " bytes");
+            const Bytes source = MakeData(kind, size, seed++);
+            Bytes coded, restored;
+            ASSERT_TRUE(RunsAgree(Direction::Encode, source, &coded));
+            ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
+            ASSERT_EQ(restored, source);
+        }
+}
+
+TEST_F(LzssDifferential, EverySmallSize)
+{
+    for (std::size_t size = 0; size <= 80; ++size)
+        for (DataKind kind : {DataKind::Text, DataKind::Spaces, DataKind::FewSymbols}) {
+            SCOPED_TRACE(std::string(DataKindName(kind)) + ", " + std::to_string(size) + " bytes");
+            Bytes coded;
+            ASSERT_TRUE(RunsAgree(Direction::Encode, MakeData(kind, size, static_cast<std::uint32_t>(size)),
+                                  &coded));
+            ASSERT_TRUE(RunsAgree(Direction::Decode, coded));
+        }
+}
+
+TEST_F(LzssDifferential, MegabytesOfData)
+{
+    for (auto [kind, size] : {std::pair{DataKind::Text, 3u << 20}, std::pair{DataKind::Random, 1u << 20},
+                              std::pair{DataKind::Runs, 1u << 20}, std::pair{DataKind::Zeros, 1u << 20}}) {
+        SCOPED_TRACE(DataKindName(kind));
+        const Bytes source = MakeData(kind, size, 7);
+        Bytes coded, restored;
+        ASSERT_TRUE(RunsAgree(Direction::Encode, source, &coded));
+        ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
+        ASSERT_EQ(restored, source);
+    }
+}
+
+TEST_F(LzssDifferential, TinyStreamBlocksChangeNothing)
+{
+    // Blocks of one byte, and ones that cut groups and references anywhere.
+    const Bytes source = MakeData(DataKind::Text, 20000, 3);
+    const Bytes coded = CodecRun(Direction::Encode, source).output;
+    for (std::size_t block : {1, 2, 3, 16, 17, 18, 4095}) {
+        SCOPED_TRACE("block " + std::to_string(block));
+        ASSERT_TRUE(RunsAgree(Direction::Encode, source, nullptr, block, block));
+        ASSERT_TRUE(RunsAgree(Direction::Decode, coded, nullptr, block, block));
+    }
+}
+
+TEST_F(LzssDifferential, EveryTruncationOfACodedFile)
+{
+    Bytes coded;
+    ASSERT_TRUE(RunsAgree(Direction::Encode, MakeData(DataKind::Text, 3000, 11), &coded));
+    const Bytes full = CodecRun(Direction::Decode, coded).output;
+    for (std::size_t cut = 0; cut <= coded.size(); ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes");
+        Bytes restored;
+        ASSERT_TRUE(RunsAgree(Direction::Decode, Bytes(coded.begin(), coded.begin() + cut), &restored));
+        // Restored as far as it goes: always a beginning of the whole.
+        ASSERT_LE(restored.size(), full.size());
+        ASSERT_TRUE(std::equal(restored.begin(), restored.end(), full.begin()));
+    }
+}
+
+TEST_F(LzssDifferential, GarbageDecodesAsTheBaselineDoes)
+{
+    std::mt19937 random(5);
+    for (std::size_t size : {1, 2, 3, 16, 17, 18, 100, 1000, 4096, 20000, 200000}) {
+        for (int variant = 0; variant < 4; ++variant) {
+            Bytes garbage(size);
+            for (auto &b : garbage)
+                b = static_cast<std::uint8_t>(random());
+            // Flags of all references, or of all literals, as well as random ones.
+            if (variant == 1)
+                for (std::size_t i = 0; i < size; i += 17)
+                    garbage[i] = 0;
+            if (variant == 2)
+                for (std::size_t i = 0; i < size; i += 9)
+                    garbage[i] = 0xFF;
+            SCOPED_TRACE(std::to_string(size) + " bytes, variant " + std::to_string(variant));
+            ASSERT_TRUE(RunsAgree(Direction::Decode, garbage));
+        }
+    }
+}
+
+TEST_F(LzssDifferential, MixedRunsInOneProcess)
+{
+    // Encoder and decoder runs in random order, each on the state the ones
+    // before left behind: coded files, truncated ones, garbage, short sources
+    // that read leftover ring bytes, through streams of random block sizes.
+    std::mt19937 random(2024);
+    const std::size_t blocks[] = {1, 7, 17, 4096, InputByteStream::DefaultBlockSize};
+    Bytes lastCoded;
+    Bytes lastSource;
+    for (int step = 0; step < 300; ++step) {
+        const std::size_t block = blocks[random() % std::size(blocks)];
+        const DataKind kind = AllDataKinds[random() % std::size(AllDataKinds)];
+        const std::size_t size = random() % 3 == 0 ? random() % 40 : random() % 12000;
+        SCOPED_TRACE("step " + std::to_string(step));
+        switch (random() % 4) {
+        case 0:
+        case 1: {
+            lastSource = MakeData(kind, size, static_cast<std::uint32_t>(random()));
+            ASSERT_TRUE(RunsAgree(Direction::Encode, lastSource, &lastCoded, block, block));
+            break;
+        }
+        case 2: {
+            Bytes restored;
+            ASSERT_TRUE(RunsAgree(Direction::Decode, lastCoded, &restored, block, block));
+            ASSERT_EQ(restored, lastSource);
+            break;
+        }
+        case 3: {
+            Bytes input = lastCoded;
+            if (random() % 2 && !input.empty())
+                input.resize(random() % input.size());
+            else
+                input = MakeData(DataKind::Random, size % 500, static_cast<std::uint32_t>(random()));
+            ASSERT_TRUE(RunsAgree(Direction::Decode, input, nullptr, block, block));
+            break;
+        }
+        }
+    }
+}
+
+TEST_F(LzssDifferential, RoundTripWhateverRanBefore)
+{
+    // The same source after different histories may code differently near its
+    // end, but it always restores.
+    const Bytes source = MakeData(DataKind::FewSymbols, 5000, 4);
+    const Bytes histories[] = {{}, MakeData(DataKind::Random, 30, 1), MakeData(DataKind::Spaces, 17, 1),
+                               MakeData(DataKind::Text, 9000, 2)};
+    for (const Bytes &history : histories) {
+        for (Direction before : {Direction::Encode, Direction::Decode}) {
+            ResetBothStates();
+            ASSERT_TRUE(RunsAgree(before, history));
+            Bytes coded, restored;
+            ASSERT_TRUE(RunsAgree(Direction::Encode, source, &coded));
+            ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
+            ASSERT_EQ(restored, source);
+        }
+    }
+}
+
+} // namespace
