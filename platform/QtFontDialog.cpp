@@ -1,10 +1,12 @@
 #include "QtFontDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -92,6 +94,27 @@ QComboBox *addColourChoice(QFontDialog &dialog, const QColor &initial)
     return box;
 }
 
+// Qt's dialog leaves its three lists and the boxes above them without names
+// for assistive tools. Its labels name the face and style lists and the size
+// box; the face and style boxes hand their focus to their lists, and the one
+// list that no label names is the size box's.
+void nameAccessibly(QFontDialog &dialog)
+{
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (QWidget *buddy = label->buddy(); buddy && buddy->accessibleName().isEmpty())
+            buddy->setAccessibleName(label->text().remove(QLatin1Char('&')));
+    QString sizeName;
+    for (QLineEdit *box : dialog.findChildren<QLineEdit *>()) {
+        if (QWidget *list = box->focusProxy(); list && box->accessibleName().isEmpty())
+            box->setAccessibleName(list->accessibleName());
+        else if (qobject_cast<const QIntValidator *>(box->validator()))
+            sizeName = box->accessibleName();
+    }
+    for (QAbstractItemView *list : dialog.findChildren<QAbstractItemView *>())
+        if (list->accessibleName().isEmpty())
+            list->setAccessibleName(sizeName);
+}
+
 // Qt's dialog works in points; a pixel size is shown as the nearest point
 // size at 96 dots per inch (11 px = 8 pt).
 QFont inPoints(QFont font)
@@ -130,6 +153,7 @@ std::optional<FontChoice> runFontDialog(const FontChoice &initial, QWidget *pare
     dialog.setCurrentFont(inPoints(initial.font));
     const QFont opened = dialog.currentFont();
     QComboBox *colour = addColourChoice(dialog, initial.colour);
+    nameAccessibly(dialog);
 
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -3,10 +3,14 @@
 
 #include "Fonts.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -90,6 +94,24 @@ TEST(QtFontDialog, OffersSizesBeyondTheUsualList)
     });
     ASSERT_TRUE(chosen);
     EXPECT_EQ(chosen->font.pointSize(), 300);
+}
+
+TEST(QtFontDialog, NamesEveryControlForAssistiveTools)
+{
+    QStringList unnamed;
+    runWith(WindowText, [&unnamed](QFontDialog &dialog) {
+        for (QWidget *widget : dialog.findChildren<QWidget *>()) {
+            const bool operable = qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLineEdit *>(widget)
+                || qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractItemView *>(widget);
+            if (!operable || !widget->isVisibleTo(&dialog))
+                continue;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+            if (!accessible || accessible->text(QAccessible::Name).isEmpty())
+                unnamed << widget->objectName() + " " + widget->metaObject()->className();
+        }
+        dialog.reject();
+    });
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 }
 
 } // namespace
