@@ -5,6 +5,7 @@
 
 #include "ErrorDisplay.h"
 #include "FakeScript.h"
+#include "PrintQString.h"
 #include "ProcessorInfo.h"
 #include "ScriptedPrompts.h"
 

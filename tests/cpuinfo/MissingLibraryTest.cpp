@@ -2,6 +2,7 @@
 // and shows nothing else.
 
 #include "ErrorDisplay.h"
+#include "PrintQString.h"
 #include "ProcessorInfo.h"
 #include "ScriptedPrompts.h"
 

@@ -2,6 +2,7 @@
 // when the library is loaded and released.
 
 #include "FakeScript.h"
+#include "PrintQString.h"
 #include "ProcessorInfo.h"
 #include "ScriptedPrompts.h"
 

@@ -2,6 +2,7 @@
 
 #include "ErrorDisplay.h"
 #include "FakeScript.h"
+#include "PrintQString.h"
 #include "ProcessorLibrary.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // Our cpuinf32 library on this machine, loaded the way the program loads it,
 // checked against what the kernel reports in /proc/cpuinfo.
 
+#include "PrintQString.h"
 #include "ProcessorInfo.h"
 #include "ProcessorLibrary.h"
 #include "ScriptedPrompts.h"
