@@ -113,12 +113,20 @@ void fill(QTextDocument &document, const rtf::Document &model)
     document.setUndoRedoEnabled(undo);
 }
 
+int halfPointsOfPoints(double points)
+{
+    return std::max(1, static_cast<int>(std::lround(points * 2)));
+}
+
+// A height in pixels becomes whole points at 96 dpi, as Windows sizes fonts (11 px is 8 pt).
+int halfPointsOfPixels(int pixels)
+{
+    return std::max(2, static_cast<int>(std::lround(pixels * 72.0 / 96.0)) * 2);
+}
+
 int halfPointsOf(const QFont &font)
 {
-    if (font.pointSizeF() > 0)
-        return std::max(1, static_cast<int>(std::lround(font.pointSizeF() * 2)));
-    // A height in pixels becomes whole points at 96 dpi, as Windows sizes fonts (11 px is 8 pt).
-    return std::max(2, static_cast<int>(std::lround(font.pixelSize() * 72.0 / 96.0)) * 2);
+    return font.pointSizeF() > 0 ? halfPointsOfPoints(font.pointSizeF()) : halfPointsOfPixels(font.pixelSize());
 }
 
 rtf::Colour toModel(const QColor &colour)
@@ -147,8 +155,11 @@ rtf::CharFormat toModel(const QTextCharFormat &qt, const rtf::CharFormat &editor
     rtf::CharFormat format = editor;
     if (const QStringList families = qt.fontFamilies().toStringList(); !families.isEmpty())
         format.fontFamily = families.first().toStdString();
+    // Pasted web text comes sized in pixels.
     if (qt.hasProperty(QTextFormat::FontPointSize))
-        format.halfPoints = std::max(1, static_cast<int>(std::lround(qt.fontPointSize() * 2)));
+        format.halfPoints = halfPointsOfPoints(qt.fontPointSize());
+    else if (qt.hasProperty(QTextFormat::FontPixelSize))
+        format.halfPoints = halfPointsOfPixels(qt.intProperty(QTextFormat::FontPixelSize));
     if (qt.hasProperty(QTextFormat::FontWeight))
         format.bold = qt.fontWeight() >= QFont::DemiBold;
     if (qt.hasProperty(QTextFormat::FontItalic))

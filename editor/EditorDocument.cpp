@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QSaveFile>
 #include <QStatusBar>
+#include <QTextCharFormat>
 
 #include <cerrno>
 #include <cstring>
@@ -83,6 +84,9 @@ void EditorDocument::newDocument()
 {
     currentFileName_ = UntitledValue;
     RichEdit1->clear();
+    // clear() keeps the format at the caret: what is typed next would take
+    // the old text's font instead of the editor's.
+    RichEdit1->setCurrentCharFormat(QTextCharFormat());
     RichEdit1->document()->setModified(false);
     setStatusText(QString());
 }

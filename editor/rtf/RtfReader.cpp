@@ -192,6 +192,7 @@ private:
     void beginGroup()
     {
         flush();
+        endLoneSurrogate();
         fallbackToSkip_ = 0;
         ignorableNext_ = false;
         if (saved_.size() < static_cast<std::size_t>(MaxGroupDepth))
@@ -204,6 +205,7 @@ private:
     bool endGroup()
     {
         flush();
+        endLoneSurrogate();
         fallbackToSkip_ = 0;
         ignorableNext_ = false;
         if (stateless_ > 0) {
@@ -380,6 +382,8 @@ private:
             if (definingFont_)
                 fonts_[*definingFont_].codePage = value;
             break;
+        case Keyword::UnicodeSkip: state_.unicodeSkip = std::clamp(value, 0, 255); break;
+        case Keyword::Unicode: unicode(value); break;   // a name outside the code page
         case Keyword::SkipDestination: state_.destination = Destination::Skip; break;
         default: break;
         }
@@ -404,6 +408,7 @@ private:
             pending_.append(bytes);
             break;
         case Destination::FontTable:
+            endLoneSurrogate();
             for (char c : bytes) {
                 if (c == ';')
                     finishFontName();
@@ -430,17 +435,21 @@ private:
         if (!definingFont_)
             return;
         Font &font = fonts_[*definingFont_];
-        if (font.name.empty() && !font.nameBytes.empty()) {
-            CodePage::get(codePageOf(font)).decode(font.nameBytes, font.name);
-            font.nameBytes = std::string();
-            const auto first = font.name.find_first_not_of(' ');
-            font.name = first == std::string::npos ? std::string()
-                                                   : font.name.substr(first, font.name.find_last_not_of(' ') + 1 - first);
-            // Every run carries its font's name: an endless one would cost
-            // its length once per run.
-            cutToCharacters(font.name, MaxFontNameLength);
-        }
+        decodeName(font);
+        const auto first = font.name.find_first_not_of(' ');
+        font.name = first == std::string::npos ? std::string()
+                                               : font.name.substr(first, font.name.find_last_not_of(' ') + 1 - first);
+        // Every run carries its font's name: an endless one would cost its
+        // length once per run.
+        cutToCharacters(font.name, MaxFontNameLength);
         definingFont_.reset();
+    }
+
+    // The name's bytes so far, in the font's code page.
+    void decodeName(Font &font) const
+    {
+        CodePage::get(codePageOf(font)).decode(font.nameBytes, font.name);
+        font.nameBytes = std::string();
     }
 
     int codePageOf(const Font &font) const
@@ -491,11 +500,13 @@ private:
         highSurrogate_ = 0;
     }
 
-    // A high surrogate that no low one followed.
+    // A high surrogate that no low one followed, where it stood.
     void endLoneSurrogate()
     {
-        if (highSurrogate_ != 0)
-            dropLoneSurrogate(currentRun());
+        if (highSurrogate_ == 0)
+            return;
+        highSurrogate_ = 0;
+        character(0xFFFD);
     }
 
     void flush()
@@ -511,12 +522,20 @@ private:
 
     void character(char32_t c)
     {
-        if (state_.destination == Destination::FontTable && definingFont_ && c < 0x80) {
-            fonts_[*definingFont_].nameBytes += static_cast<char>(c);
+        switch (state_.destination) {
+        case Destination::Text:
+            break;
+        case Destination::FontTable:
+            if (definingFont_) {
+                Font &font = fonts_[*definingFont_];
+                decodeName(font);
+                appendUtf8(font.name, c);
+            }
+            return;
+        case Destination::ColourTable:
+        case Destination::Skip:
             return;
         }
-        if (state_.destination != Destination::Text)
-            return;
         flush();
         Run &run = currentRun();
         dropLoneSurrogate(run);

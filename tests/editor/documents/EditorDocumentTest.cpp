@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -215,6 +216,21 @@ TEST_F(EditorDocumentTest, NewEmptiesTheDocumentWithoutAQuestionAndKeepsTheReadO
     EXPECT_EQ(state(), (EditorState{"", "", false, true, ""}));
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_EQ(prompts.fileDialogs.size(), 1u);  // only the Open before
+}
+
+TEST_F(EditorDocumentTest, NewStartsWithoutTheFormatOfTheTextBefore)
+{
+    writeFile(path("bold.rtf"), R"({\rtf1{\fonttbl{\f0 Arial;}}\f0\fs40\b\i bold\par})");
+    openFile(path("bold.rtf"));
+    RichEdit1.moveCursor(QTextCursor::End);
+    document.newDocument();
+    RichEdit1.insertPlainText("typed");
+
+    const QTextCharFormat format = RichEdit1.document()->begin().begin().fragment().charFormat();
+    EXPECT_FALSE(format.hasProperty(QTextFormat::FontWeight));
+    EXPECT_FALSE(format.hasProperty(QTextFormat::FontItalic));
+    EXPECT_FALSE(format.hasProperty(QTextFormat::FontPointSize));
+    EXPECT_FALSE(format.hasProperty(QTextFormat::FontFamilies));
 }
 
 TEST_F(EditorDocumentTest, OpenReplacesUnsavedChangesAndLeavesTheEditorWritable)

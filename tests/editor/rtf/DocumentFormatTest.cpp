@@ -120,6 +120,18 @@ TEST(DocumentFormat, CharacterFormattingAndTheEditorFontComeBack)
     EXPECT_EQ(format.foreground().color(), QColor(200, 0, 0));
 }
 
+TEST(DocumentFormat, TextSizedInPixelsKeepsItsSize)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertHtml(QStringLiteral("<span style=\"font-size:24px\">pasted</span>"));
+    ASSERT_TRUE(document.begin().begin().fragment().charFormat().hasProperty(QTextFormat::FontPixelSize));
+
+    QTextDocument back;
+    readDocument(writeRtf(document, editorFont(), EditorColour), back);
+    EXPECT_EQ(back.begin().begin().fragment().charFormat().fontPointSize(), 18.0);   // 24 px at 96 dpi
+}
+
 TEST(DocumentFormat, PlainTextIsUtf8OrTheLocalesCodePage)
 {
     const struct {

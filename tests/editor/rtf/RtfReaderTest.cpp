@@ -131,6 +131,31 @@ TEST(RtfReader, DeepNestingStaysBoundedAndKeepsText)
     EXPECT_EQ(textOf(rtf), "deep after");
 }
 
+TEST(RtfReader, ReadsFontNamesInTheirCodePageAndAsUnicode)
+{
+    const struct {
+        const char *name;
+        std::string rtf;
+        std::string family;
+    } cases[] = {
+        {"plain", R"({\rtf1{\fonttbl{\f0\fswiss Arial;}}\f0 t})", "Arial"},
+        {"blanks trimmed", R"({\rtf1{\fonttbl{\f0  Arial  ;}}\f0 t})", "Arial"},
+        {"fcharset bytes", R"({\rtf1{\fonttbl{\f0\fcharset204 \'d8\'f0\'e8\'f4\'f2;}}\f0 t})", "Шрифт"},
+        {"unicode", R"({\rtf1{\fonttbl{\f0 \u1064?\u1088?\u1080?\u1092?\u1090?;}}\f0 t})", "Шрифт"},
+        {"unicode among bytes", R"({\rtf1{\fonttbl{\f0\fcharset204 \u1064?\'f0\'e8 X;}}\f0 t})", "Шри X"},
+        {"escaped braces", R"({\rtf1{\fonttbl{\f0 A\{B\};}}\f0 t})", "A{B}"},
+        {"alternative name skipped", R"({\rtf1{\fonttbl{\f0 MS Mincho{\*\falt Other};}}\f0 t})", "MS Mincho"},
+        {"lone surrogate stays in the table", R"({\rtf1{\fonttbl{\f0 \u-10179?\u-10179?A;}}\f0 t})",
+         "\xef\xbf\xbd\xef\xbf\xbd" "A"},
+    };
+    for (const auto &c : cases) {
+        const rtf::Document document = rtf::readRtf(c.rtf);
+        EXPECT_EQ(rtf::plainText(document), "t") << c.name;
+        ASSERT_FALSE(document.paragraphs[0].runs.empty()) << c.name;
+        EXPECT_EQ(document.paragraphs[0].runs[0].format.fontFamily, c.family) << c.name;
+    }
+}
+
 // Every run carries its font's name, so an endless name in the font table
 // must not be paid for once per run.
 TEST(RtfReader, FontNamesAreCutToTheClassicControlsLength)

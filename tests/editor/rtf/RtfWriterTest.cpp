@@ -114,6 +114,22 @@ TEST(RtfWriter, WritesCodePageCharactersAsHexAndOthersAsUnicodeWithFallback)
     }
 }
 
+TEST(RtfWriter, FontNamesOutsideTheCodePageComeBack)
+{
+    for (int codePage : {1252, 1251, 932}) {
+        for (const char *family : {"Шрифт", "ＭＳ ゴシック", "Ελληνικά", "Braces {} and \\ slash"}) {
+            rtf::CharFormat format = EditorFont;
+            format.fontFamily = family;
+            rtf::Document document;
+            document.paragraphs.push_back({{{"text", format}}});
+            const rtf::Document read = rtf::readRtf(rtf::writeRtf(document, format, codePage));
+            ASSERT_EQ(read.paragraphs.size(), 1u);
+            ASSERT_EQ(read.paragraphs[0].runs.size(), 1u);
+            EXPECT_EQ(read.paragraphs[0].runs[0].format.fontFamily, family) << codePage;
+        }
+    }
+}
+
 TEST(RtfWriter, RunsWithoutFontOrColourTakeTheDefault)
 {
     rtf::Document document;
