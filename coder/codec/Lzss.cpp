@@ -231,7 +231,17 @@ void SetCodecState(const CodecState &state)
     ProgressThreshold = state.ProgressThreshold;
 }
 
-void ResetCodecState() { SetCodecState(CodecState{}); }
+void ResetCodecState()
+{
+    // As SetCodecState(CodecState{}), without its loops: all zero, and a zero
+    // ring gives zero keys.
+    std::memset(RingBuffer, 0, sizeof RingBuffer);
+    std::memset(Children, 0, sizeof Children);
+    std::memset(ParentNode, 0, sizeof ParentNode);
+    std::memset(NodeKey, 0, sizeof NodeKey);
+    MatchPosition = MatchLength = 0;
+    InputCount = OutputCount = ProgressThreshold = 0;
+}
 
 void EncodeStream()
 {
