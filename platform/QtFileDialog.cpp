@@ -181,7 +181,8 @@ QString refusalOf(const FileDialogOptions &options, const QString &path)
         if (chosen.exists() && !chosen.isWritable())
             return QObject::tr("%1\nThis file is set to read-only.\nTry again with a different file name.")
                 .arg(path);
-        if (!chosen.exists() && folderExists && !folderTakesNewFiles(folder))
+        // Even a writable file: the dialog gives no name in a write-protected folder.
+        if (folderExists && !folderTakesNewFiles(folder))
             return QObject::tr("%1\nThe folder is write-protected.\nTry again with a different file name.")
                 .arg(path);
     }

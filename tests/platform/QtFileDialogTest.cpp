@@ -365,7 +365,7 @@ TEST_F(QtFileDialogTest, RefusesWhatCannotBeWrittenWithNoReadOnlyReturn)
         {"open.txt", ""},
         {"new.txt", ""},
         {"shut/new.txt", "\nThe folder is write-protected.\nTry again with a different file name."},
-        {"shut/inside.txt", ""},  // written in place
+        {"shut/inside.txt", "\nThe folder is write-protected.\nTry again with a different file name."},
         {"gone/new.txt", "\nPath does not exist.\nCheck the path and try again."},
     };
     {
