@@ -28,16 +28,24 @@ void showStandardError(Prompts &prompts, const QString &text);
 // Shows the exception currently being handled; call only inside a catch block.
 void showCurrentException(Prompts &prompts);
 
+// Calls `handler` with the signal's arguments, or with none when it wants none.
+// A template of its own, so the call it does not make is never compiled.
+template <class Handler, class... Args>
+void callHandler(Handler &handler, Args &&...args)
+{
+    if constexpr (std::is_invocable_v<Handler &, Args...>)
+        handler(std::forward<Args>(args)...);
+    else
+        handler();
+}
+
 // Wraps a handler so that nothing it throws escapes into Qt.
 template <class Handler>
 auto guarded(Prompts &prompts, Handler handler)
 {
     return [&prompts, handler = std::move(handler)](auto &&...args) {
         try {
-            if constexpr (std::is_invocable_v<Handler &, decltype(args)...>)
-                handler(std::forward<decltype(args)>(args)...);
-            else
-                handler();  // the signal's arguments are not wanted
+            callHandler(handler, std::forward<decltype(args)>(args)...);
         } catch (...) {
             showCurrentException(prompts);
         }
