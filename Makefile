@@ -1,13 +1,25 @@
-# make run   installs what is missing, builds and starts Quillvane
-# make test  installs what is missing, builds and runs every test headless
-#            (also a build with AddressSanitizer and UndefinedBehaviorSanitizer,
-#            and a short run of each fuzz target)
+# make run       installs what is missing, builds and starts Quillvane
+# make test      installs what is missing, builds and runs every test headless:
+#                the plain build, the same tests built with AddressSanitizer and
+#                UndefinedBehaviorSanitizer, a short run of each fuzz target, and
+#                the Debian package installed and removed (as root only)
+# make test-deb  the Debian package alone (scripts/check-deb; sudo when not root)
 
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 30
 
-.PHONY: deps build run test test-plain test-sanitized fuzz-smoke clean
+# The sanitized build is clang's: GCC's shared ASan runtime hides the program's
+# RUNPATH from dlopen. Leaks are checked; tests/support/lsan.supp names what
+# the libraries under Qt keep until exit. Full stacks on every allocation let
+# those entries match.
+SANITIZED_ENV = QT_QPA_PLATFORM=offscreen \
+  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:strict_init_order=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: deps build run test test-plain test-sanitized fuzz-smoke test-deb clean
 
 deps:
 	bash scripts/install-deps
@@ -20,20 +32,24 @@ run: build
 	$(BUILD)/bin/quillvane
 
 test: test-plain test-sanitized fuzz-smoke
+	@if [ "$$(id -u)" -eq 0 ]; then $(MAKE) --no-print-directory test-deb; \
+	else echo "make test: the Debian package check installs a package; run 'make test-deb' for it"; fi
 
 test-plain: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 test-sanitized: deps
-	cmake -S . -B build-sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+	CC=clang CXX=clang++ cmake -S . -B build-sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 	cmake --build build-sanitized -j $(JOBS)
-	cd build-sanitized && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS) -LE slow
+	cd build-sanitized && $(SANITIZED_ENV) ctest --output-on-failure -j $(JOBS) -LE slow
 
 fuzz-smoke: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzz-all
-	bash fuzz/run-all build-fuzz 30
+	bash fuzz/run-all build-fuzz $(FUZZ_SECONDS)
+
+test-deb: build
+	bash scripts/check-deb $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-sanitized build-fuzz

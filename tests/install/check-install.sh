@@ -42,7 +42,7 @@ expected_files() {
     echo "$datadir/quillvane/codedec.hlp"
     echo "$datadir/applications/quillvane.desktop"
     echo "$datadir/mime/packages/quillvane.xml"
-    echo "$mandir/man1/qvk.1"
+    echo "$mandir/man1/qvk.1.gz"
     for s in $sizes; do
       echo "$datadir/icons/hicolor/${s}x$s/apps/quillvane.png"
       echo "$datadir/icons/hicolor/${s}x$s/mimetypes/$coded_icon.png"
@@ -82,8 +82,8 @@ check_files() {
     done
   done
 
-  local man="$prefix/$mandir/man1/qvk.1"
-  grep -qiE '^\.TH +"?qvk"? +"?1' "$man" 2>/dev/null || fail "$man has no '.TH qvk 1' header"
+  local man="$prefix/$mandir/man1/qvk.1.gz"
+  gzip -dc "$man" 2>/dev/null | grep -qiE '^\.TH +"?qvk"? +"?1' || fail "$man has no '.TH qvk 1' header"
 }
 
 check_desktop_entry() {
