@@ -20,8 +20,9 @@ public:
     EditorDocument(Prompts &prompts, RichEditBox *RichEdit1, QStatusBar *StatusBar1,
                    QObject *parent = nullptr);
 
-    // Empties the document and makes it untitled, asking nothing. Leaves the
-    // read-only state, the font, the focus and the dialogs as they are.
+    // Empties the document and makes it untitled, asking nothing; what is
+    // typed next is in the editor's font. Leaves the read-only state, the
+    // editor's font, the focus and the dialogs as they are.
     void newDocument();
 
     // Runs OpenDialog1 and reads the chosen file into the editor: RTF as
