@@ -12,10 +12,9 @@ FUZZ_SECONDS ?= 30
 
 # The sanitized build is clang's: GCC's shared ASan runtime hides the program's
 # RUNPATH from dlopen. Leaks are checked; tests/support/lsan.supp names what
-# the libraries under Qt keep until exit. Full stacks on every allocation let
-# those entries match.
+# the libraries under Qt keep until exit.
 SANITIZED_ENV = QT_QPA_PLATFORM=offscreen \
-  ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:strict_init_order=1:detect_stack_use_after_return=1 \
+  ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
