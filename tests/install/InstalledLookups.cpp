@@ -2,7 +2,8 @@
 // it looks up what the program looks up and prints where each lookup lands:
 //   library <file the processor library was loaded from> <its family answer>
 //   help <the help file found, or nothing>
-// It exits non-zero when the library cannot be loaded.
+// When the library cannot be loaded it says why on standard error, and exits
+// non-zero after the help line.
 #include "HelpViewer.h"
 #include "ErrorDisplay.h"
 #include "ProcessorLibrary.h"
@@ -17,6 +18,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    int status = 0;
     try {
         // The spelling the commands use.
         const ProcessorLibrary library(QStringLiteral("Cpuinf32.dll"));
@@ -27,8 +29,8 @@ int main(int argc, char **argv)
         std::printf("library %s %u\n", where.dli_fname, unsigned(wincpuid()));
     } catch (const PlatformError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-        return 1;
+        status = 1;
     }
     std::printf("help %s\n", qPrintable(HelpViewer::locate(QStringLiteral("codedec.hlp"))));
-    return 0;
+    return status;
 }

@@ -199,6 +199,19 @@ mv "$first" "$moved"
 check_lookups "$moved"
 check_qvk "$moved"
 
+# Parts of the installed tree gone: without its library the program names the
+# file and the loader's reason; without its help file it finds none and says
+# nothing (Help then shows nothing).
+rm "$moved/$libdir/libcpuinf32.so" "$moved/$datadir/quillvane/codedec.hlp"
+cp "$lookups" "$moved/$bindir/installed-lookups"
+if "$moved/$bindir/installed-lookups" >"$scratch/lookups.out" 2>"$scratch/lookups.log"; then
+  fail "the program loads a processor library that is not installed"
+fi
+grep -qx 'Cannot load the processor information library libcpuinf32.so: cannot open shared object file: No such file or directory' \
+  "$scratch/lookups.log" || { cat "$scratch/lookups.log" >&2; fail "a missing library is not reported clearly"; }
+[ "$(cat "$scratch/lookups.out")" = "help " ] || fail "a help file that is not installed is found: $(cat "$scratch/lookups.out")"
+rm "$moved/$bindir/installed-lookups"
+
 if [ "$failures" -ne 0 ]; then
   echo "check-install: $failures failures" >&2
   exit 1
