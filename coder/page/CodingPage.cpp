@@ -156,8 +156,10 @@ std::optional<QString> CodingPage::runFiles(const Half &half, const QString &sou
         showWait(half.waitLabel, source.size());
         // Kept up through the final sync, which can take a while for a big file.
         const auto hide = qScopeGuard([&] { hideWait(half.waitLabel); });
-        const CodecRunStatus status = RunCodec(half.direction, source.fd(), target.fd(),
-                                               [this](std::uint64_t bytesRead) { showProgress(bytesRead); });
+        const CodecRunStatus status = RunCodec(half.direction, source.fd(), target.fd(), [&](std::uint64_t bytesRead) {
+            if (showProgress(bytesRead))
+                target.startWriteBack();
+        });
         if (status.readError != 0)
             throw RunFailure{RunFailure::Step::Read, status.readError};
         if (status.writeError != 0)
@@ -192,13 +194,15 @@ void CodingPage::hideWait(QWidget *waitLabel)
 }
 
 // Called once per block read. Lets the window paint (and a close request be
-// noted) but keeps user input queued until the run is over.
-void CodingPage::showProgress(std::uint64_t bytesRead)
+// noted) but keeps user input queued until the run is over. True when it did,
+// which is at most every RepaintInterval.
+bool CodingPage::showProgress(std::uint64_t bytesRead)
 {
     if (sinceRepaint_.isValid() && sinceRepaint_.elapsed() < RepaintInterval)
-        return;
+        return false;
     sinceRepaint_.start();
     if (sourceSize_)
         progress_->setValue(static_cast<int>(std::min(bytesRead, *sourceSize_) * ProgressSteps / *sourceSize_));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
 }

@@ -58,7 +58,7 @@ private:
     std::optional<QString> runFiles(const Half &half, const QString &sourceName, const QString &targetName);
     void showWait(QWidget *waitLabel, std::optional<std::uint64_t> sourceSize);
     void hideWait(QWidget *waitLabel);
-    void showProgress(std::uint64_t bytesRead);
+    bool showProgress(std::uint64_t bytesRead);
 
     Prompts &prompts_;
     QLineEdit *Edit4_, *Edit5_, *Edit6_, *Edit7_;

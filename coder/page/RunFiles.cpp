@@ -153,6 +153,13 @@ bool TargetFile::createTemporary(const struct stat *replaced)
     }
 }
 
+void TargetFile::startWriteBack() const
+{
+    // Only a hint: where the system cannot (a pipe, another file system) the
+    // sync at the end does it all.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void TargetFile::commit()
 {
     // Special files cannot be synced (EINVAL); their bytes are out already.

@@ -59,6 +59,10 @@ public:
 
     int fd() const { return fd_; }
 
+    // Starts writing out what has reached the file so far, without waiting
+    // for it, so that the sync in commit() has little left to do.
+    void startWriteBack() const;
+
     // Syncs and closes what was written and moves it over the target, keeping
     // an existing target's owner, group and permission bits (new files get
     // 0666 less the umask). Throws RunFailure{Write} or RunFailure{Replace}; the target is

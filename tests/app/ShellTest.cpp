@@ -143,7 +143,7 @@ TEST(Closing, DuringACodingRunEndsOnceItsFilesAreClosed)
     QTemporaryDir dir;
     QByteArray original;
     for (int i = 0; i < 200'000; ++i)
-        original += QByteArray::number(i * 7919 % 100'003) + ' ';
+        original += QByteArray::number(qint64(i) * 7919 % 100'003) + ' ';
     const QString source = dir.filePath(QStringLiteral("source"));
     const QString target = dir.filePath(QStringLiteral("target.qvk"));
     {

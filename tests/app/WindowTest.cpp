@@ -69,6 +69,8 @@ TEST(Window, IsDefinedAsTheProgramsOneWindow)
     EXPECT_EQ(f.font().pixelSize(), 11);
     EXPECT_EQ(f.windowIcon().availableSizes(), (QList<QSize>{{16, 16}, {32, 32}}));
     EXPECT_EQ(f.pos(), QPoint(256, 127));
+    EXPECT_LT(f.minimumWidth(), 748) << "resizable";
+    EXPECT_GT(f.maximumWidth(), 748);
     showWindow(f);
     EXPECT_EQ(f.centralWidget()->size(), QSize(748, 539)) << "client area below the menu bar";
 }
@@ -156,9 +158,13 @@ TEST(Window, ToolBarIsFixedAtTheTopAndOnlyPasteShowsATooltip)
     QToolButton *const buttons[] = {s.form.ToolButton1, s.form.ToolButton2, s.form.ToolButton3,
                                     s.form.ToolButton4, s.form.ToolButton6, s.form.ToolButton7,
                                     s.form.ToolButton5, s.form.ToolButton8, s.form.ToolButton9};
+    const int glyphs[] = {2, 3, 6, 5, 8, 9, 7, 10, 14};
+    const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(buttons[i]->x(), 23 * i) << buttons[i]->objectName().toStdString();
         EXPECT_FALSE(buttons[i]->accessibleName().isEmpty());
+        EXPECT_EQ(image(buttons[i]->icon()), image(s.form.ImageList1[glyphs[i]]))
+            << buttons[i]->objectName().toStdString();
     }
     const auto askForTip = [](QToolButton *b) {
         QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), b->mapToGlobal(QPoint(2, 2)));
