@@ -1,0 +1,66 @@
+// Media names that lead nowhere a file is: a folder named like a clip, a clip
+// in a folder that has gone. The service's one error, nothing open, nothing
+// touched.
+#include "PlayerStrip.h"
+#include "PlayerTestSupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct Case {
+    const char *name;
+    std::function<QString(const MediaFolder &)> path;
+    std::function<QString(const QString &path)> serviceText;
+};
+
+const Case Cases[] = {
+    {"FolderNamedLikeAClip",
+     [](const MediaFolder &m) {
+         EXPECT_TRUE(QDir().mkdir(m.path("clip.avi")));
+         return m.path("clip.avi");
+     },
+     [](const QString &path) { return QStringLiteral("\"%1\" is a directory.").arg(path); }},
+    {"ClipInAVanishedFolder",
+     [](const MediaFolder &m) {
+         const QString clip = m.copy("bars.avi", "clip.avi");
+         EXPECT_TRUE(QDir().mkdir(m.path("gone")));
+         EXPECT_TRUE(QFile::rename(clip, m.path("gone/clip.avi")));
+         EXPECT_TRUE(QDir(m.path("gone")).removeRecursively());
+         return m.path("gone/clip.avi");
+     },
+     [](const QString &) { return QStringLiteral("Resource not found."); }},
+};
+
+class MediaFault : public ::testing::TestWithParam<Case> {};
+
+TEST_P(MediaFault, IsOneServiceErrorWithNothingOpen)
+{
+    MediaFolder media;
+    const QString path = GetParam().path(media);
+    const QStringList before = QDir(media.path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QWidget window;
+    auto *strip = new PlayerStrip(&window);
+    QSignalSpy failed(strip, &PlayerStrip::failed);
+
+    strip->setFileName(path);
+    strip->open();
+
+    ASSERT_TRUE(eventually([&] { return failed.count() > 0; }));
+    QTest::qWait(200);  // a second report would come now
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed[0][0].toString().toStdString(), GetParam().serviceText(path).toStdString());
+    EXPECT_EQ(strip->mode(), PlayerMode::NotOpen);
+    EXPECT_TRUE(enabledButtons(*strip).empty());
+    EXPECT_EQ(QDir(media.path("")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MediaFault, ::testing::ValuesIn(Cases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
