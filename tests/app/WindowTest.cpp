@@ -253,6 +253,8 @@ TEST(Window, CodingPageControlsHaveTheirCaptionsAndSpokenNames)
     for (const auto &[button, caption] : buttons) {
         EXPECT_EQ(button->text(), QString::fromUtf8(caption));
         EXPECT_EQ(button->accessibleName(), QString::fromUtf8(caption));
+        EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif")) << "the window's font";
+        EXPECT_EQ(button->font().pixelSize(), 11);
         descriptions << button->accessibleDescription();
     }
     descriptions.removeDuplicates();
@@ -260,6 +262,7 @@ TEST(Window, CodingPageControlsHaveTheirCaptionsAndSpokenNames)
     QStringList names;
     for (QLineEdit *edit : {f.Edit4, f.Edit5, f.Edit6, f.Edit7}) {
         EXPECT_FALSE(edit->isEnabled()) << "filled only through the browse buttons";
+        EXPECT_EQ(edit->font().family(), QStringLiteral("MS Sans Serif"));
         EXPECT_TRUE(edit->text().isEmpty());
         names << edit->accessibleName();
     }
