@@ -140,12 +140,7 @@ PlayerStrip::PlayerStrip(QWidget *parent) : QWidget(parent)
     startDevice();
 }
 
-PlayerStrip::~PlayerStrip()
-{
-    player_->disconnect(this);  // nothing is reported from a strip going away
-    player_->stop();
-    delete player_;
-}
+PlayerStrip::~PlayerStrip() { retireDevice(); }  // nothing is reported from a strip going away
 
 void PlayerStrip::startDevice()
 {
@@ -161,14 +156,16 @@ void PlayerStrip::startDevice()
     deviceChanged();
 }
 
+// At once, before the next file loads: a device torn down while the next
+// one loads can keep the service from ever reporting that the next file is
+// damaged. Never called from the device's own signals (errors reach the
+// page queued), so deleting it here is safe.
 void PlayerStrip::retireDevice()
 {
     player_->disconnect(this);
     player_->stop();
-    player_->setSource(QUrl());
-    player_->setVideoOutput(nullptr);
-    // Not at once: the service may be delivering one of its signals.
-    player_->deleteLater();
+    delete player_;
+    player_ = nullptr;
 }
 
 VideoPanel *PlayerStrip::display() const { return display_; }

@@ -61,7 +61,6 @@ signals:
     // The media service refused the last open or operation; `serviceText` is
     // its own wording. Sent once per failed request.
     void failed(const QString &serviceText);
-    void modeChanged(PlayerMode mode);
 
 private:
     void press(PlayerButton which);

@@ -3,7 +3,19 @@
 #include "ScriptedPrompts.h"
 #include "VideoPanel.h"
 
+#include "QtFileDialog.h"
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QSortFilterProxyModel>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSignalSpy>
@@ -28,7 +40,8 @@ public:
         const MsgResult answer = ScriptedPrompts::messageBox(text, caption, buttons, icon);
         if (const auto act = std::exchange(whileShown, nullptr))
             act();
-        QTest::qWait(300);
+        // What the service has already posted arrives while the box is up.
+        QCoreApplication::processEvents();
         return answer;
     }
 };
@@ -98,6 +111,77 @@ TEST_F(PlayerPageTest, OpenDialog4OffersTheFiveMediaTypesFirstOneChosen)
     }
 }
 
+// Runs the real dialog for `dialog`; `step` is called on it until it says
+// it is done, and must end the dialog then.
+std::optional<QString> runRealDialog(FileDialog &dialog, const std::function<bool(QFileDialog &)> &step)
+{
+    QTimer ticker;
+    bool done = false;
+    const QDeadlineTimer deadline(30000);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        auto *qt = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!qt || done)
+            return;
+        done = step(*qt);
+        if (!done && deadline.hasExpired()) {
+            ADD_FAILURE() << "the dialog never got there";
+            qt->reject();
+            done = true;
+        }
+    });
+    ticker.start(10);
+    return runFileDialog(dialog, nullptr);
+}
+
+// The real dialog shows the five rows as written, starts on the first, lets
+// through what each row's patterns name (both of "*.avi; *.mov"), and takes a
+// typed name that does not exist.
+TEST_F(PlayerPageTest, TheRealOpenDialog4FiltersOnEachRowAndTakesATypedName)
+{
+    const QStringList files = {"a.avi", "b.mov", "c.mpeg", "d.mp3", "e.wav", "f.mid", "g.txt", "h.mpg"};
+    for (const QString &name : files)
+        media.write(name, "x");
+    const QString folder = QFileInfo(media.path("a.avi")).absolutePath();
+    const std::vector<std::set<QString>> listedPerRow = {
+        {"a.avi", "b.mov"}, {"c.mpeg"}, {"d.mp3"}, {"e.wav"}, {"f.mid"}};
+
+    QStringList labels;
+    int firstRow = -1;
+    std::vector<std::set<QString>> listed;
+    const auto chosen = runRealDialog(page.OpenDialog4, [&](QFileDialog &qt) {
+        auto *types = qt.findChild<QComboBox *>("fileTypeCombo");
+        if (labels.isEmpty()) {
+            for (int i = 0; i < types->count(); ++i)
+                labels << types->itemText(i);
+            firstRow = types->currentIndex();
+            qt.setDirectory(folder);
+        }
+        auto *proxy = qt.proxyModel();
+        auto *model = static_cast<QFileSystemModel *>(proxy->sourceModel());
+        const QModelIndex root = model->index(folder);
+        if (model->rowCount(root) < files.size())
+            return false;  // still being read
+        for (int row = 0; row < types->count(); ++row) {
+            types->setCurrentIndex(row);
+            std::set<QString> names;
+            const QModelIndex shown = proxy->mapFromSource(root);
+            for (int i = 0; i < proxy->rowCount(shown); ++i)
+                names.insert(proxy->index(i, 0, shown).data().toString());
+            listed.push_back(names);
+        }
+        types->setCurrentIndex(0);
+        qt.findChild<QLineEdit *>("fileNameEdit")->setText("missing.mov");
+        QMetaObject::invokeMethod(&qt, "accept", Qt::QueuedConnection);  // as the Open button does
+        return true;
+    });
+
+    EXPECT_EQ(labels, QStringList({"AudioVideoFiles(*.avi *.mov)", "MPEG files(*.mpeg)", "mp3 files(*.mp3)",
+                                   "Music files(*.wav)", "MIDI files(*.mid)"}));
+    EXPECT_EQ(firstRow, 0);
+    EXPECT_EQ(listed, listedPerRow);
+    EXPECT_EQ(chosen, media.path("missing.mov"));
+}
+
 TEST_F(PlayerPageTest, NothingIsOpenAtStart)
 {
     EXPECT_EQ(MediaPlayer1->mode(), PlayerMode::NotOpen);
@@ -143,20 +227,27 @@ TEST_F(PlayerPageTest, OpeningWhilePlayingClosesTheFirstAndDoesNotPlayTheSecond)
     ASSERT_TRUE(playUnderWay(*MediaPlayer1));
 
     const QString bars = media.copy("bars.avi");
-    ASSERT_TRUE(openThroughDialog(bars));
+    prompts.files.push_back(bars);
+    page.Image10Click();
+    // Closed before the second opens, not some time later.
+    EXPECT_EQ(MediaPlayer1->findChildren<QMediaPlayer *>().size(), 1);
+    ASSERT_TRUE(eventually([&] { return MediaPlayer1->mode() == PlayerMode::Stopped; }));
     EXPECT_EQ(MediaPlayer1->fileName(), bars);
     EXPECT_TRUE(MediaPlayer1->hasVideo()) << "still the first file";
     EXPECT_EQ(MediaPlayer1->position(), 0);
     EXPECT_EQ(enabledButtons(*MediaPlayer1), (std::set{Play, Next, Prev, Step, Back}));
 }
 
-TEST_F(PlayerPageTest, LeavingThePageKeepsPlayingAndShowsTheSameStateOnReturn)
+class LeavingThePage : public PlayerPageTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(LeavingThePage, KeepsPlayingAndShowsTheSameStateOnReturn)
 {
     showPage();
-    const QString tune = media.copy("tune.mid");
-    ASSERT_TRUE(openThroughDialog(tune));
+    const QString file = media.copy(GetParam());
+    ASSERT_TRUE(openThroughDialog(file));
     ASSERT_TRUE(playUnderWay(*MediaPlayer1));
     const auto enabledWhilePlaying = enabledButtons(*MediaPlayer1);
+    const bool videoShown = Panel1->isVideoShown();
 
     hidePage();
     const qint64 before = MediaPlayer1->position();
@@ -165,9 +256,14 @@ TEST_F(PlayerPageTest, LeavingThePageKeepsPlayingAndShowsTheSameStateOnReturn)
 
     showPage();
     EXPECT_EQ(MediaPlayer1->mode(), PlayerMode::Playing);
-    EXPECT_EQ(MediaPlayer1->fileName(), tune);
+    EXPECT_EQ(MediaPlayer1->fileName(), file);
     EXPECT_EQ(enabledButtons(*MediaPlayer1), enabledWhilePlaying);
+    EXPECT_EQ(Panel1->isVideoShown(), videoShown);
+    EXPECT_TRUE(prompts.messages.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(PlayerPage, LeavingThePage, ::testing::Values("tune.mid", "bars.avi"),
+                         [](const auto &info) { return info.param[1] == 'a' ? "video" : "audio"; });
 
 struct PressCase {
     PlayerButton button;
@@ -189,9 +285,16 @@ TEST_P(EveryPress, PointsTheVideoAtPanel1First)
     VideoPanel elsewhere(window.get());
     MediaPlayer1->setDisplay(&elsewhere);
     QSignalSpy framesOnPanel1(Panel1->videoOutput()->videoSink(), &QVideoSink::videoFrameChanged);
+    // Connected after the page, so it sees what the page's handler left.
+    std::vector<std::pair<bool, VideoPanel *>> afterHandler;
+    QObject::connect(MediaPlayer1, &PlayerStrip::pressed, MediaPlayer1, [&](PlayerButton, bool &doDefault) {
+        afterHandler.emplace_back(doDefault, MediaPlayer1->display());
+    });
 
     press(*MediaPlayer1, c.button);
 
+    using After = std::pair<bool, VideoPanel *>;
+    EXPECT_EQ(afterHandler, (std::vector<After>{{true, Panel1}}));
     EXPECT_EQ(MediaPlayer1->display(), Panel1);
     EXPECT_EQ(Panel1->isVideoShown(), MediaPlayer1->hasVideo());
     EXPECT_FALSE(elsewhere.isVideoShown());
@@ -212,46 +315,56 @@ INSTANTIATE_TEST_SUITE_P(PlayerPage, EveryPress,
 struct FailureCase {
     const char *name;
     std::function<QString(const MediaFolder &)> makeFile;
+    // The service's wording, or null where it words one failure in more
+    // than one way from run to run.
     const char *serviceText;
 };
 
 class ServiceFailure : public PlayerPageTest, public ::testing::WithParamInterface<FailureCase> {};
 
-// Each failed open is shown once with the service's own words, and leaves
-// nothing open; the service's follow-up errors are not shown again.
+// Each failed open is shown once with the service's own words (its first
+// error about the file), and leaves nothing open; the service's follow-up
+// errors are not shown again.
 TEST_P(ServiceFailure, IsShownOnceInTheStandardErrorDisplay)
 {
+    const FailureCase &c = GetParam();
     showPage();
-    const QString path = GetParam().makeFile(media);
-    const ShownMessage expected{GetParam().serviceText, QCoreApplication::applicationName(), MsgButtons::Ok,
-                                MsgIcon::Error};
+    const QString path = c.makeFile(media);
 
     for (size_t failures = 1; failures <= 2; ++failures) {
+        SCOPED_TRACE(failures == 1 ? "first open" : "second open");
         prompts.files.push_back(path);
         page.Image10Click();
+        // The service answers later, so its errors can be heard from here.
+        QSignalSpy serviceErrors(MediaPlayer1->findChild<QMediaPlayer *>(), &QMediaPlayer::errorOccurred);
         ASSERT_TRUE(eventually([&] { return prompts.messages.size() >= failures; }));
         ASSERT_EQ(prompts.messages.size(), failures);
+        ASSERT_FALSE(serviceErrors.isEmpty());
+        const ShownMessage &shown = prompts.messages.back();
+        EXPECT_EQ(shown.text, serviceErrors.first().at(1).toString());
+        if (c.serviceText)
+            EXPECT_EQ(shown.text, c.serviceText);
+        EXPECT_EQ(shown.caption, QCoreApplication::applicationName());
+        EXPECT_EQ(shown.buttons, MsgButtons::Ok);
+        EXPECT_EQ(shown.icon, MsgIcon::Error);
         EXPECT_EQ(MediaPlayer1->fileName(), path);
         EXPECT_EQ(MediaPlayer1->mode(), PlayerMode::NotOpen);
         EXPECT_TRUE(enabledButtons(*MediaPlayer1).empty());
         EXPECT_FALSE(Panel1->isVideoShown());
     }
-    ASSERT_EQ(prompts.messages.size(), 2u);
-    for (const ShownMessage &shown : prompts.messages) {
-        EXPECT_EQ(shown.text, expected.text);
-        EXPECT_EQ(shown.caption, expected.caption);
-        EXPECT_EQ(shown.buttons, expected.buttons);
-        EXPECT_EQ(shown.icon, expected.icon);
-    }
+    EXPECT_EQ(prompts.messages.size(), 2u);
 }
 
-QString damagedAvi(const MediaFolder &media)
+QString damagedWav(const MediaFolder &media)
 {
-    // The stream headers overwritten: the file still says it is an AVI.
-    QFile file(media.copy("bars.avi"));
+    // Its format chunk claims 4 bytes: the file still says it is a WAV.
+    // (A damaged AVI or MOV is no good here: now and then GStreamer's
+    // decodebin drops the demuxer's error and the file never finishes
+    // loading.)
+    QFile file(media.copy("tone.wav"));
     EXPECT_TRUE(file.open(QIODevice::ReadWrite));
     file.seek(16);
-    file.write(QByteArray(384, '\xff'));
+    file.write(QByteArray("\x04\x00\x00\x00", 4));
     return file.fileName();
 }
 
@@ -261,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TextNamedAvi",
                     [](const MediaFolder &m) { return m.write("notes.avi", "just some text\n"); },
                     "Could not determine type of stream."},
-        FailureCase{"DamagedAvi", damagedAvi, "Could not demultiplex stream."},
+        FailureCase{"DamagedWav", damagedWav, nullptr},
         FailureCase{"TypedNameThatDoesNotExist", [](const MediaFolder &m) { return m.path("missing.mov"); },
                     "Resource not found."}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -3,6 +3,8 @@
 #include "VideoPanel.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QSet>
 #include <QSignalSpy>
 #include <QVideoSink>
 #include <QVideoWidget>
@@ -31,6 +33,7 @@ protected:
 
 TEST_F(PlayerStripTest, ShowsTheNineNamedButtonsLeftToRightAcrossItsWidth)
 {
+    EXPECT_EQ(strip->accessibleName(), "Media player");
     EXPECT_EQ(strip->size(), QSize(280, 25));
     int right = 0;
     for (int i = 0; i < PlayerButtonCount; ++i) {
@@ -41,6 +44,30 @@ TEST_F(PlayerStripTest, ShowsTheNineNamedButtonsLeftToRightAcrossItsWidth)
         right = button->geometry().right() + 1;
     }
     EXPECT_EQ(right, 280);
+}
+
+// No colour anywhere on the strip, enabled buttons or disabled, with the
+// symbols in the button-text colour.
+TEST_F(PlayerStripTest, DrawsItsButtonsInBlackAndWhite)
+{
+    QPalette grey = strip->palette();
+    for (const auto role : {QPalette::Button, QPalette::Light, QPalette::Midlight, QPalette::Dark, QPalette::Mid,
+                            QPalette::Shadow, QPalette::ButtonText})
+        grey.setColor(role, QColor::fromHsv(0, 0, grey.color(role).value()));
+    strip->setPalette(grey);
+    strip->button(Play)->setEnabled(true);  // the rest are disabled with nothing open
+
+    const QImage image = strip->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y) & 0xffffff);
+    for (const QRgb colour : colours)
+        EXPECT_TRUE(qRed(colour) == qGreen(colour) && qGreen(colour) == qBlue(colour)) << std::hex << colour;
+
+    const QAbstractButton *play = strip->button(Play);
+    const QImage glyph = image.copy(play->geometry());
+    EXPECT_EQ(glyph.pixel(play->rect().center()), grey.color(QPalette::ButtonText).rgb());
 }
 
 // Each stage acts on the device left by the one before.
@@ -126,24 +153,31 @@ TEST_F(PlayerStripTest, StepBackNextAndPrevMoveWithinTheFile)
     }
 }
 
-TEST_F(PlayerStripTest, PlayAtTheEndStartsAgainFromTheBeginning)
+// Play goes on from where the file stands, and from its beginning when it
+// stands at the end.
+TEST_F(PlayerStripTest, PlayStartsAtThePositionOrFromTheBeginningAtTheEnd)
 {
     const struct {
         const char *what;
-        std::function<void()> reachEnd;
+        std::function<void()> move;
+        qint64 stands;
+        qint64 lowest, highest;  // where playing starts
     } ways[] = {
-        {"played through", [&] { press(*strip, Play); }},
-        {"moved there with Next", [&] { press(*strip, Next); }},
+        {"at the start", [] {}, 0, 0, 500},
+        {"stepped into the file", [&] { press(*strip, Step); press(*strip, Step); }, 400, 400, 900},
+        {"played through", [&] { press(*strip, Play); }, 1000, 0, 500},
+        {"moved to the end with Next", [&] { press(*strip, Next); }, 1000, 0, 500},
     };
     const QString tone = media.copy("tone.wav");
     for (const auto &way : ways) {
         SCOPED_TRACE(way.what);
         ASSERT_TRUE(openLoaded(*strip, tone));
-        way.reachEnd();
-        ASSERT_TRUE(eventually([&] { return strip->mode() == PlayerMode::Stopped && strip->position() == 1000; }));
+        way.move();
+        ASSERT_TRUE(eventually([&] { return strip->mode() == PlayerMode::Stopped && strip->position() == way.stands; }));
         press(*strip, Play);
         ASSERT_EQ(strip->mode(), PlayerMode::Playing);
-        EXPECT_LT(strip->position(), 500);
+        EXPECT_GE(strip->position(), way.lowest);
+        EXPECT_LT(strip->position(), way.highest);
     }
 }
 

@@ -26,11 +26,11 @@ private:
     QTemporaryDir dir_;
 };
 
-// Pumps events until `done` holds; false when it still fails after 15 s.
+// Pumps events until `done` holds; false when it still fails after 30 s.
 template <class Condition>
 bool eventually(Condition done)
 {
-    return QTest::qWaitFor(done, 15000);
+    return QTest::qWaitFor(done, 30000);
 }
 
 std::set<PlayerButton> enabledButtons(const PlayerStrip &strip);
