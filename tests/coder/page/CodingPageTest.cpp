@@ -46,15 +46,15 @@ TEST_F(CodingPageTest, EmptyTargetShowsItsMessageAndOpensNothing)
 TEST_F(CodingPageTest, BrowseFillsItsOwnFieldAndCancelKeepsIt)
 {
     struct Case {
-        void (CodingPage::*browse)();
+        void (*browse)(CodingPage &);
         const char *dialog;
         QLineEdit *Window::*field;
     };
     const Case cases[] = {
-        {&CodingPage::Button2Click, "OpenDialog2", &Window::Edit4},
-        {&CodingPage::Button3Click, "SaveDialog2", &Window::Edit5},
-        {&CodingPage::Button5Click, "OpenDialog3", &Window::Edit6},
-        {&CodingPage::Button6Click, "SaveDialog3", &Window::Edit7},
+        {[](CodingPage &p) { p.Button2Click(); }, "OpenDialog2", &Window::Edit4},
+        {[](CodingPage &p) { p.Button3Click(); }, "SaveDialog2", &Window::Edit5},
+        {[](CodingPage &p) { p.Button5Click(); }, "OpenDialog3", &Window::Edit6},
+        {[](CodingPage &p) { p.Button6Click(); }, "SaveDialog3", &Window::Edit7},
     };
     QLineEdit *const fields[] = {window.Edit4, window.Edit5, window.Edit6, window.Edit7};
     for (const Case &c : cases) {
@@ -65,8 +65,8 @@ TEST_F(CodingPageTest, BrowseFillsItsOwnFieldAndCancelKeepsIt)
         prompts.fileDialogs.clear();
         prompts.files = {chosen, std::nullopt};
 
-        (page.*c.browse)();
-        (page.*c.browse)();
+        c.browse(page);
+        c.browse(page);
 
         EXPECT_EQ(prompts.fileDialogs, (std::vector<QString>{c.dialog, c.dialog}));
         for (QLineEdit *field : fields)
