@@ -8,6 +8,8 @@
 //    first differing word gives both the match length (its leading zero bits)
 //    and the direction (unsigned word order is the order of the first differing
 //    byte), and the next link is chosen without a branch;
+//  - while a coding step refills the ring, two insertions into different trees
+//    walk down side by side where that gives the same trees (advanceTwo);
 //  - the decoder restores into a linear window whose last 4,096 bytes are the
 //    ring, copies references in blocks when they do not overlap themselves, and
 //    writes the ring back when it ends, so the state it leaves is the algorithm's.
@@ -54,6 +56,27 @@ QV_INLINE std::uint64_t loadBigEndian64(const std::uint8_t *p)
     return __builtin_bswap64(v);
 }
 
+// c ? a : b as a conditional move. The conditions it is used for are coin
+// tosses on real data, where a mispredicted branch costs far more than the
+// move; compilers do not always see that on their own.
+QV_INLINE std::uint32_t choose(std::uint32_t c, std::uint32_t a, std::uint32_t b)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__("test %[c], %[c]\n\tcmovnz %[a], %[b]" : [b] "+r"(b) : [c] "r"(c), [a] "r"(a) : "cc");
+    return b;
+#else
+    return c ? a : b;
+#endif
+}
+
+// In p's parent, the link that pointed to p now points to q: the right link if
+// it is p, otherwise the left one (a root entry uses only its right link).
+QV_INLINE void relinkParent(int p, int q)
+{
+    const int parent = ParentNode[p];
+    Children[parent][Children[parent][Right] == p ? Right : Left] = static_cast<std::uint16_t>(q);
+}
+
 // r takes p's place in the tree (step 5 of InsertString); p leaves it.
 QV_INLINE void replaceNode(int p, int r)
 {
@@ -62,76 +85,131 @@ QV_INLINE void replaceNode(int p, int r)
     Children[r][Right] = Children[p][Right];
     ParentNode[Children[p][Left]] = static_cast<std::uint16_t>(r); // an absent child writes the scratch entry 4096
     ParentNode[Children[p][Right]] = static_cast<std::uint16_t>(r);
-    const int parent = ParentNode[p];
-    if (Children[parent][Right] == p)
-        Children[parent][Right] = static_cast<std::uint16_t>(r);
-    else
-        Children[parent][Left] = static_cast<std::uint16_t>(r);
+    relinkParent(p, r);
     ParentNode[p] = NoNode;
 }
 
-QV_INLINE void insertString(int r)
+// InsertString in three parts, so that two insertions into different trees
+// can walk down side by side (each walk is a chain of dependent loads; two
+// chains overlap): begin (r's own entries and the root), steps down the tree
+// (reading only) and finish (the one change to the tree, and the match).
+struct Walk {
+    std::uint64_t key1; // bytes 1..8 of the key, big-endian
+    std::uint32_t r;    // the position inserted
+    std::uint32_t p;    // the current node; at the end, r's parent or the node r replaces
+    std::uint32_t best; // the longest match so far: length << 16 | position
+    std::uint32_t side; // at the end: the link of p that takes r
+    bool replaces;      // at the end: all 18 bytes equal at p, and r takes p's place
+};
+
+// Step 1 and the root; true when the walk is already over (an empty tree).
+QV_INLINE bool beginWalk(Walk &w, std::uint32_t r)
 {
-    const std::uint8_t *key = RingBuffer + r;
     // Positions up to 4095 + 17 = 4112 stay inside the ring's 4,113 bytes.
-    const std::uint64_t key1 = loadBigEndian64(key + 1);
-    NodeKey[r] = key1;
+    w.key1 = loadBigEndian64(RingBuffer + r + 1);
+    w.r = r;
+    w.best = 0;
+    w.side = Right;
+    w.replaces = false;
+    NodeKey[r] = w.key1;
     Children[r][Left] = NoNode;
     Children[r][Right] = NoNode;
+    w.p = RootBase + RingBuffer[r];
+    const std::uint32_t top = Children[w.p][Right];
+    if (top == NoNode)
+        return true;
+    w.p = top;
+    return false;
+}
 
-    std::uint32_t bestLength = 0;
-    std::uint32_t bestPosition = static_cast<std::uint32_t>(MatchPosition);
-    const int root = RootBase + key[0];
-    std::uint32_t p = Children[root][Right];
-    if (p == NoNode) {
-        Children[root][Right] = static_cast<std::uint16_t>(r);
-        ParentNode[r] = static_cast<std::uint16_t>(root);
-        MatchLength = 0;
-        return;
-    }
-    for (;;) {
-        // The node's word and both its children load at once; the direction, a
-        // coin toss on real data, then only selects (no branch on it).
-        const std::uint64_t node1 = NodeKey[p];
-        const std::uint32_t leftChild = Children[p][Left];
-        const std::uint32_t rightChild = Children[p][Right];
-        std::uint32_t length;
-        std::uint32_t left;
-        if (__builtin_expect(key1 != node1, 1)) {
-            length = 1 + (static_cast<std::uint32_t>(__builtin_clzll(key1 ^ node1)) >> 3);
-            left = key1 < node1;
+// Steps 2 to 4 at node w.p; true when the walk is over.
+QV_INLINE bool stepWalk(Walk &w)
+{
+    const std::uint32_t p = w.p;
+    // The node's word and both its children load at once; the direction then
+    // only selects.
+    const std::uint64_t node1 = NodeKey[p];
+    const std::uint32_t leftChild = Children[p][Left];
+    const std::uint32_t rightChild = Children[p][Right];
+    std::uint32_t length;
+    std::uint32_t left;
+    if (__builtin_expect(w.key1 != node1, 1)) {
+        length = 1 + (static_cast<std::uint32_t>(__builtin_clzll(w.key1 ^ node1)) >> 3);
+        left = w.key1 < node1;
+    } else {
+        const std::uint8_t *key = RingBuffer + w.r;
+        const std::uint8_t *node = RingBuffer + p;
+        const std::uint64_t key2 = loadBigEndian64(key + 9);
+        const std::uint64_t node2 = loadBigEndian64(node + 9);
+        if (key2 != node2) {
+            length = 9 + (static_cast<std::uint32_t>(__builtin_clzll(key2 ^ node2)) >> 3);
+            left = key2 < node2;
+        } else if (key[17] != node[17]) {
+            length = 17;
+            left = key[17] < node[17];
         } else {
-            const std::uint8_t *node = RingBuffer + p;
-            const std::uint64_t key2 = loadBigEndian64(key + 9);
-            const std::uint64_t node2 = loadBigEndian64(node + 9);
-            if (key2 != node2) {
-                length = 9 + (static_cast<std::uint32_t>(__builtin_clzll(key2 ^ node2)) >> 3);
-                left = key2 < node2;
-            } else if (key[17] != node[17]) {
-                length = 17;
-                left = key[17] < node[17];
-            } else {
-                // All 18 bytes equal: a longest match, and r replaces p.
-                MatchPosition = static_cast<std::int32_t>(p);
-                MatchLength = MaxMatch;
-                replaceNode(static_cast<int>(p), r);
-                return;
-            }
+            // All 18 bytes equal: the longest match, and r will replace p.
+            w.best = (MaxMatch << 16) | p;
+            w.replaces = true;
+            return true;
         }
-        // Only a strictly longer match replaces the one held (nearest the root wins).
-        const std::uint32_t better = 0u - static_cast<std::uint32_t>(length > bestLength);
-        bestLength ^= (bestLength ^ length) & better;
-        bestPosition ^= (bestPosition ^ p) & better;
-        const std::uint32_t next = left ? leftChild : rightChild;
-        if (next == NoNode) {
-            Children[p][left ^ 1] = static_cast<std::uint16_t>(r);
-            ParentNode[r] = static_cast<std::uint16_t>(p);
-            break;
-        }
-        p = next;
     }
-    MatchPosition = static_cast<std::int32_t>(bestPosition);
-    MatchLength = static_cast<std::int32_t>(bestLength);
+    // Only a strictly longer match replaces the one held (nearest the root wins).
+    w.best = choose(length > (w.best >> 16), (length << 16) | p, w.best);
+    const std::uint32_t next = choose(left, leftChild, rightChild);
+    if (next == NoNode) {
+        w.side = left ^ 1;
+        return true;
+    }
+    w.p = next;
+    return false;
+}
+
+// Step 2's link or step 5's replacement, and the match found (an empty tree
+// leaves MatchPosition as it was).
+QV_INLINE void finishWalk(const Walk &w)
+{
+    if (w.replaces) {
+        replaceNode(static_cast<int>(w.p), static_cast<int>(w.r));
+    } else {
+        Children[w.p][w.side] = static_cast<std::uint16_t>(w.r);
+        ParentNode[w.r] = static_cast<std::uint16_t>(w.p);
+    }
+    MatchLength = static_cast<std::int32_t>(w.best >> 16);
+    if (MatchLength != 0)
+        MatchPosition = static_cast<std::int32_t>(w.best & 0xFFFF);
+}
+
+QV_INLINE void insertString(std::uint32_t r)
+{
+    Walk w;
+    if (!beginWalk(w, r))
+        while (!stepWalk(w)) {
+        }
+    finishWalk(w);
+}
+
+// insertString(a) and then insertString(b), for a and b in different trees:
+// neither walk reads the other's tree, so they go down together. `scratch`,
+// if not negative, is what a removal made between the two would have left in
+// ParentNode[4096].
+QV_INLINE void insertTwoStrings(std::uint32_t a, std::uint32_t b, int scratch)
+{
+    Walk wa, wb;
+    bool doneA = beginWalk(wa, a);
+    bool doneB = beginWalk(wb, b);
+    while (!(doneA | doneB)) {
+        doneA = stepWalk(wa);
+        doneB = stepWalk(wb);
+    }
+    while (!doneA)
+        doneA = stepWalk(wa);
+    while (!doneB)
+        doneB = stepWalk(wb);
+    finishWalk(wa);
+    if (scratch >= 0)
+        ParentNode[NoNode] = static_cast<std::uint16_t>(scratch);
+    finishWalk(wb);
 }
 
 QV_INLINE void removeString(int p)
@@ -158,11 +236,7 @@ QV_INLINE void removeString(int p)
         ParentNode[Children[p][Right]] = static_cast<std::uint16_t>(q);
     }
     ParentNode[q] = ParentNode[p];
-    const int parent = ParentNode[p];
-    if (Children[parent][Right] == p)
-        Children[parent][Right] = static_cast<std::uint16_t>(q);
-    else
-        Children[parent][Left] = static_cast<std::uint16_t>(q);
+    relinkParent(p, q);
     ParentNode[p] = NoNode;
 }
 
@@ -243,6 +317,54 @@ void ResetCodecState()
     InputCount = OutputCount = ProgressThreshold = 0;
 }
 
+namespace {
+
+// A source byte into the ring, and into the copy behind it for positions 0..16.
+QV_INLINE void storeByte(std::uint32_t position, std::uint8_t c)
+{
+    RingBuffer[position] = c;
+    if (position < MaxMatch - 1)
+        RingBuffer[position + RingSize] = c;
+}
+
+// Two turns of the encoder's refill loop with the source bytes c0 and c1: with
+// s0 = ReplacePosition and a, b the next two code positions,
+//     remove(s0) store(s0) insert(a) remove(s1) store(s1) insert(b).
+// When a and b start with different bytes and s1 is not in a's tree, the
+// middle moves change nothing for insert(a), and it is done as
+//     remove(s0) store(s0) remove(s1) store(s1) [insert(a) with insert(b)]:
+//  - remove(s1) touches only s1's tree;
+//  - store(s1) changes no string that insert(a) reads: a's key ends at s0,
+//    and the strings that contain s1 (positions b..s1) are in no tree;
+//  - a and b go into different trees, so their walks do not meet.
+// The scratch entry ParentNode[4096] is left as the first order leaves it.
+QV_INLINE void advanceTwo(std::uint32_t s0, std::uint32_t codePosition, std::uint8_t c0, std::uint8_t c1)
+{
+    const std::uint32_t s1 = (s0 + 1) & RingMask;
+    const std::uint32_t a = (codePosition + 1) & RingMask;
+    const std::uint32_t b = (codePosition + 2) & RingMask;
+    removeString(static_cast<int>(s0));
+    storeByte(s0, c0);
+    const std::uint8_t treeA = RingBuffer[a];
+    if (treeA != RingBuffer[b] && (ParentNode[s1] == NoNode || RingBuffer[s1] != treeA)) {
+        constexpr std::uint16_t Unwritten = 0xFFFF; // no tree entry has this value
+        const std::uint16_t scratch = ParentNode[NoNode];
+        ParentNode[NoNode] = Unwritten;
+        removeString(static_cast<int>(s1));
+        const std::uint16_t byRemoval = ParentNode[NoNode];
+        ParentNode[NoNode] = scratch;
+        storeByte(s1, c1);
+        insertTwoStrings(a, b, byRemoval == Unwritten ? -1 : byRemoval);
+    } else {
+        insertString(a);
+        removeString(static_cast<int>(s1));
+        storeByte(s1, c1);
+        insertString(b);
+    }
+}
+
+} // namespace
+
 void EncodeStream()
 {
     InputByteStream &source = *SourceStream;
@@ -300,14 +422,22 @@ void EncodeStream()
         }
 
         int read = 0;
+        // Two bytes at a time while both are buffered: see advanceTwo.
+        while (length - read >= 2 && source.bufferedSize() >= 2) {
+            const std::uint8_t *bytes = source.buffered();
+            advanceTwo(static_cast<std::uint32_t>(replacePosition), static_cast<std::uint32_t>(codePosition),
+                       bytes[0], bytes[1]);
+            source.consume(2);
+            replacePosition = (replacePosition + 2) & RingMask;
+            codePosition = (codePosition + 2) & RingMask;
+            read += 2;
+        }
         for (; read < length; ++read) {
             const int c = source.get();
             if (c == EndOfStream)
                 break;
             removeString(replacePosition);
-            RingBuffer[replacePosition] = static_cast<std::uint8_t>(c);
-            if (replacePosition < MaxMatch - 1)
-                RingBuffer[replacePosition + RingSize] = static_cast<std::uint8_t>(c);
+            storeByte(static_cast<std::uint32_t>(replacePosition), static_cast<std::uint8_t>(c));
             replacePosition = (replacePosition + 1) & RingMask;
             codePosition = (codePosition + 1) & RingMask;
             insertString(codePosition);
