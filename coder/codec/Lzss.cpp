@@ -24,15 +24,13 @@ namespace {
 
 // The codec state, in the shapes the fast paths like (GetCodecState gives it
 // back in the algorithm's): the children of a position side by side, 16-bit
-// (positions, NoNode and the root entries all fit), and beside each position
-// in a tree its bytes 1..8 as a big-endian word, so the common comparison is
-// one aligned load. A position's string never changes while it is in a tree
-// (the encoder only overwrites positions it has just removed), so the word
-// taken at insertion stays true.
+// (positions, NoNode and the root entries all fit). The ring, the children and
+// the parents take about 30 KB together, so they fit a 32 KB first-level data
+// cache, where a tree walk's loads are quickest; the walk reads its keys
+// straight from the ring.
 std::uint8_t RingBuffer[RingSize + MaxMatch - 1];
 std::uint16_t Children[RingSize + 257][2]; // [0] LeftChild, [1] RightChild; 4097 + c: root for byte c
 std::uint16_t ParentNode[RingSize + 1];
-std::uint64_t NodeKey[RingSize];
 std::int32_t MatchPosition;
 std::int32_t MatchLength;
 std::uint32_t InputCount;
@@ -111,7 +109,6 @@ QV_INLINE bool beginWalk(Walk &w, std::uint32_t r)
     w.best = 0;
     w.side = Right;
     w.replaces = false;
-    NodeKey[r] = w.key1;
     Children[r][Left] = NoNode;
     Children[r][Right] = NoNode;
     w.p = RootBase + RingBuffer[r];
@@ -126,9 +123,9 @@ QV_INLINE bool beginWalk(Walk &w, std::uint32_t r)
 QV_INLINE bool stepWalk(Walk &w)
 {
     const std::uint32_t p = w.p;
-    // The node's word and both its children load at once; the direction then
-    // only selects.
-    const std::uint64_t node1 = NodeKey[p];
+    // The node's bytes 1..8 and both its children load at once; the direction
+    // then only selects.
+    const std::uint64_t node1 = loadBigEndian64(RingBuffer + p + 1);
     const std::uint32_t leftChild = Children[p][Left];
     const std::uint32_t rightChild = Children[p][Right];
     std::uint32_t length;
@@ -296,8 +293,6 @@ void SetCodecState(const CodecState &state)
         Children[i][Left] = 0;
     for (int i = 0; i < RingSize + 257; ++i)
         Children[i][Right] = entry(state.RightChild[i]);
-    for (int i = 0; i < RingSize; ++i)
-        NodeKey[i] = loadBigEndian64(RingBuffer + i + 1);
     MatchPosition = state.MatchPosition;
     MatchLength = state.MatchLength;
     InputCount = state.InputCount;
@@ -312,7 +307,6 @@ void ResetCodecState()
     std::memset(RingBuffer, 0, sizeof RingBuffer);
     std::memset(Children, 0, sizeof Children);
     std::memset(ParentNode, 0, sizeof ParentNode);
-    std::memset(NodeKey, 0, sizeof NodeKey);
     MatchPosition = MatchLength = 0;
     InputCount = OutputCount = ProgressThreshold = 0;
 }
