@@ -54,16 +54,39 @@ QV_INLINE std::uint64_t loadBigEndian64(const std::uint8_t *p)
     return __builtin_bswap64(v);
 }
 
-// c ? a : b as a conditional move. The conditions it is used for are coin
-// tosses on real data, where a mispredicted branch costs far more than the
-// move; compilers do not always see that on their own.
-QV_INLINE std::uint32_t choose(std::uint32_t c, std::uint32_t a, std::uint32_t b)
+// The two choices of a tree step as conditional moves. Both are coin tosses
+// on real data, where a mispredicted branch costs far more than the move, and
+// compilers do not always see that on their own; the compare's flags serve
+// the moves directly.
+
+// key < node (unsigned) ? left : right.
+QV_INLINE std::uint32_t selectBelow(std::uint64_t key, std::uint64_t node, std::uint32_t left, std::uint32_t right)
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    __asm__("test %[c], %[c]\n\tcmovnz %[a], %[b]" : [b] "+r"(b) : [c] "r"(c), [a] "r"(a) : "cc");
-    return b;
+    __asm__("cmpq %[node], %[key]\n\tcmovbl %[left], %[right]"
+            : [right] "+r"(right)
+            : [key] "r"(key), [node] "r"(node), [left] "r"(left)
+            : "cc");
+    return right;
 #else
-    return c ? a : b;
+    return key < node ? left : right;
+#endif
+}
+
+// A strictly longer match replaces the one held; `best` is length << 16 |
+// position, so (length << 16) > best exactly when the length is greater.
+QV_INLINE void keepLonger(std::uint32_t length, std::uint32_t position, std::uint32_t &best)
+{
+    const std::uint32_t shifted = length << 16;
+    const std::uint32_t candidate = shifted | position;
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__("cmpl %[best], %[shifted]\n\tcmoval %[candidate], %[best]"
+            : [best] "+r"(best)
+            : [shifted] "r"(shifted), [candidate] "r"(candidate)
+            : "cc");
+#else
+    if (shifted > best)
+        best = candidate;
 #endif
 }
 
@@ -92,12 +115,12 @@ QV_INLINE void replaceNode(int p, int r)
 // chains overlap): begin (r's own entries and the root), steps down the tree
 // (reading only) and finish (the one change to the tree, and the match).
 struct Walk {
-    std::uint64_t key1; // bytes 1..8 of the key, big-endian
-    std::uint32_t r;    // the position inserted
-    std::uint32_t p;    // the current node; at the end, r's parent or the node r replaces
-    std::uint32_t best; // the longest match so far: length << 16 | position
-    std::uint32_t side; // at the end: the link of p that takes r
-    bool replaces;      // at the end: all 18 bytes equal at p, and r takes p's place
+    std::uint64_t key1;         // bytes 1..8 of the key, big-endian
+    std::uint32_t r;            // the position inserted
+    std::uint32_t p;            // the current node; at the end, r's parent or the node r replaces
+    std::uint32_t best;         // the longest match so far, length << 16 | position
+    std::uint32_t side;         // at the end: the link of p that takes r
+    bool replaces;              // at the end: all 18 bytes equal at p, and r takes p's place
 };
 
 // Step 1 and the root; true when the walk is already over (an empty tree).
@@ -119,6 +142,22 @@ QV_INLINE bool beginWalk(Walk &w, std::uint32_t r)
     return false;
 }
 
+// Bytes 9..17 of the key against node p's, once bytes 1..8 are equal: the
+// match length (18: all equal) and whether the key is smaller.
+QV_INLINE std::uint32_t compareTail(std::uint32_t r, std::uint32_t p, bool &smaller)
+{
+    const std::uint8_t *key = RingBuffer + r;
+    const std::uint8_t *node = RingBuffer + p;
+    const std::uint64_t key2 = loadBigEndian64(key + 9);
+    const std::uint64_t node2 = loadBigEndian64(node + 9);
+    if (key2 != node2) {
+        smaller = key2 < node2;
+        return 9 + (static_cast<std::uint32_t>(__builtin_clzll(key2 ^ node2)) >> 3);
+    }
+    smaller = key[17] < node[17];
+    return key[17] != node[17] ? 17 : MaxMatch;
+}
+
 // Steps 2 to 4 at node w.p; true when the walk is over.
 QV_INLINE bool stepWalk(Walk &w)
 {
@@ -129,33 +168,30 @@ QV_INLINE bool stepWalk(Walk &w)
     const std::uint32_t leftChild = Children[p][Left];
     const std::uint32_t rightChild = Children[p][Right];
     std::uint32_t length;
-    std::uint32_t left;
-    if (__builtin_expect(w.key1 != node1, 1)) {
-        length = 1 + (static_cast<std::uint32_t>(__builtin_clzll(w.key1 ^ node1)) >> 3);
-        left = w.key1 < node1;
+    std::uint32_t next;
+    const std::uint64_t difference = w.key1 ^ node1;
+    if (__builtin_expect(difference != 0, 1)) {
+        length = 1 + (static_cast<std::uint32_t>(__builtin_clzll(difference)) >> 3);
+        next = selectBelow(w.key1, node1, leftChild, rightChild);
     } else {
-        const std::uint8_t *key = RingBuffer + w.r;
-        const std::uint8_t *node = RingBuffer + p;
-        const std::uint64_t key2 = loadBigEndian64(key + 9);
-        const std::uint64_t node2 = loadBigEndian64(node + 9);
-        if (key2 != node2) {
-            length = 9 + (static_cast<std::uint32_t>(__builtin_clzll(key2 ^ node2)) >> 3);
-            left = key2 < node2;
-        } else if (key[17] != node[17]) {
-            length = 17;
-            left = key[17] < node[17];
-        } else {
+        bool smaller;
+        length = compareTail(w.r, p, smaller);
+        if (length == MaxMatch) {
             // All 18 bytes equal: the longest match, and r will replace p.
             w.best = (MaxMatch << 16) | p;
             w.replaces = true;
             return true;
         }
+        next = smaller ? leftChild : rightChild;
     }
     // Only a strictly longer match replaces the one held (nearest the root wins).
-    w.best = choose(length > (w.best >> 16), (length << 16) | p, w.best);
-    const std::uint32_t next = choose(left, leftChild, rightChild);
+    keepLonger(length, p, w.best);
     if (next == NoNode) {
-        w.side = left ^ 1;
+        // The side again, once per walk, rather than in every step.
+        bool smaller = w.key1 < node1;
+        if (w.key1 == node1)
+            compareTail(w.r, p, smaller);
+        w.side = smaller ? Left : Right;
         return true;
     }
     w.p = next;
