@@ -110,7 +110,7 @@ QV_INLINE void replaceNode(int p, int r)
     ParentNode[p] = NoNode;
 }
 
-// InsertString in three parts, so that two insertions into different trees
+// InsertString in three pieces, so that two insertions into different trees
 // can walk down side by side (each walk is a chain of dependent loads; two
 // chains overlap): begin (r's own entries and the root), steps down the tree
 // (reading only) and finish (the one change to the tree, and the match).
