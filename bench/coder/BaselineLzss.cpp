@@ -1,229 +1,257 @@
-// The algorithm transcribed step by step (see BaselineLzss.h). Deliberately plain:
-// this is what the fast codec is measured and tested against.
+// The LZSS algorithm written down step by step, with nothing made faster: the
+// reference the codec's fast paths are measured and checked against.
 #include "BaselineLzss.h"
 
 #include <cstring>
 
 namespace baseline {
 
-std::FILE *infile = nullptr;
-std::FILE *outfile = nullptr;
-std::FILE *diagnostics = stdout;
+std::FILE *SourceStream = nullptr;
+std::FILE *TargetStream = nullptr;
+std::FILE *Diagnostics = stdout;
 
-unsigned char text_buf[N + F - 1];
-std::int32_t lson[N + 1], rson[N + 257], dad[N + 1];
-std::int32_t match_position, match_length;
-std::uint32_t textsize, codesize, printcount;
+unsigned char RingBuffer[RingSize + MaxMatch - 1];
+std::int32_t LeftChild[RingSize + 1];
+std::int32_t RightChild[RingSize + 257];
+std::int32_t ParentNode[RingSize + 1];
+std::int32_t MatchPosition, MatchLength;
+std::uint32_t InputCount, OutputCount, ProgressThreshold;
 
-void InitTree()
+namespace {
+
+constexpr int RootBase = RingSize + 1; // RightChild[RootBase + c]: the tree of strings starting with c
+
+int advance(int position)
 {
-    for (int i = N + 1; i <= N + 256; i++)
-        rson[i] = NIL;
-    for (int i = 0; i < N; i++)
-        dad[i] = NIL;
+    return (position + 1) % RingSize;
 }
 
-void InsertNode(int r)
+// In p's parent, the link that pointed to p points to q.
+void relink(int p, int q)
 {
-    int i, p, cmp;
-    unsigned char *key;
-
-    cmp = 1;
-    key = &text_buf[r];
-    p = N + 1 + key[0];
-    rson[r] = lson[r] = NIL;
-    match_length = 0;
-    for (;;) {
-        if (cmp >= 0) {
-            if (rson[p] != NIL)
-                p = rson[p];
-            else {
-                rson[p] = r;
-                dad[r] = p;
-                return;
-            }
-        } else {
-            if (lson[p] != NIL)
-                p = lson[p];
-            else {
-                lson[p] = r;
-                dad[r] = p;
-                return;
-            }
-        }
-        for (i = 1; i < F; i++)
-            if ((cmp = key[i] - text_buf[p + i]) != 0)
-                break;
-        if (i > match_length) {
-            match_position = p;
-            if ((match_length = i) >= F)
-                break;
-        }
-    }
-    dad[r] = dad[p];
-    lson[r] = lson[p];
-    rson[r] = rson[p];
-    dad[lson[p]] = r;
-    dad[rson[p]] = r;
-    if (rson[dad[p]] == p)
-        rson[dad[p]] = r;
+    const int parent = ParentNode[p];
+    if (RightChild[parent] == p)
+        RightChild[parent] = q;
     else
-        lson[dad[p]] = r;
-    dad[p] = NIL;
+        LeftChild[parent] = q;
 }
 
-void DeleteNode(int p)
+void writeGroup(const unsigned char *group, int size)
 {
+    for (int i = 0; i < size; ++i)
+        std::putc(group[i], TargetStream);
+    OutputCount += static_cast<std::uint32_t>(size);
+}
+
+} // namespace
+
+void ResetMatchTrees()
+{
+    for (int c = 0; c < 256; ++c)
+        RightChild[RootBase + c] = NoNode;
+    for (int p = 0; p < RingSize; ++p)
+        ParentNode[p] = NoNode;
+}
+
+void InsertString(int r)
+{
+    const unsigned char *key = &RingBuffer[r];
+    LeftChild[r] = RightChild[r] = NoNode;
+    MatchLength = 0;
+    int p = RootBase + key[0];
+    int difference = 1; // the first step goes right, from the root entry
+    for (;;) {
+        std::int32_t &child = difference >= 0 ? RightChild[p] : LeftChild[p];
+        if (child == NoNode) {
+            child = r;
+            ParentNode[r] = p;
+            return;
+        }
+        p = child;
+        int length = 1;
+        for (; length < MaxMatch; ++length) {
+            difference = key[length] - RingBuffer[p + length];
+            if (difference != 0)
+                break;
+        }
+        if (length > MatchLength) {
+            MatchPosition = p;
+            MatchLength = length;
+        }
+        if (MatchLength >= MaxMatch)
+            break;
+    }
+    // An equal string: r takes p's place.
+    ParentNode[r] = ParentNode[p];
+    LeftChild[r] = LeftChild[p];
+    RightChild[r] = RightChild[p];
+    ParentNode[LeftChild[p]] = r;
+    ParentNode[RightChild[p]] = r;
+    relink(p, r);
+    ParentNode[p] = NoNode;
+}
+
+void RemoveString(int p)
+{
+    if (ParentNode[p] == NoNode)
+        return;
     int q;
-
-    if (dad[p] == NIL)
-        return;
-    if (rson[p] == NIL)
-        q = lson[p];
-    else if (lson[p] == NIL)
-        q = rson[p];
-    else {
-        q = lson[p];
-        if (rson[q] != NIL) {
-            do {
-                q = rson[q];
-            } while (rson[q] != NIL);
-            rson[dad[q]] = lson[q];
-            dad[lson[q]] = dad[q];
-            lson[q] = lson[p];
-            dad[lson[p]] = q;
+    if (RightChild[p] == NoNode) {
+        q = LeftChild[p];
+    } else if (LeftChild[p] == NoNode) {
+        q = RightChild[p];
+    } else {
+        q = LeftChild[p];
+        if (RightChild[q] != NoNode) {
+            while (RightChild[q] != NoNode)
+                q = RightChild[q];
+            RightChild[ParentNode[q]] = LeftChild[q];
+            ParentNode[LeftChild[q]] = ParentNode[q];
+            LeftChild[q] = LeftChild[p];
+            ParentNode[LeftChild[p]] = q;
         }
-        rson[q] = rson[p];
-        dad[rson[p]] = q;
+        RightChild[q] = RightChild[p];
+        ParentNode[RightChild[p]] = q;
     }
-    dad[q] = dad[p];
-    if (rson[dad[p]] == p)
-        rson[dad[p]] = q;
-    else
-        lson[dad[p]] = q;
-    dad[p] = NIL;
+    ParentNode[q] = ParentNode[p];
+    relink(p, q);
+    ParentNode[p] = NoNode;
 }
 
-void Encode()
+void EncodeStream()
 {
-    int i, c, len, r, s, last_match_length, code_buf_ptr;
-    unsigned char code_buf[17], mask;
+    unsigned char CodeGroup[17];
+    int nextItem = 1;
+    unsigned char GroupMask = 1;
+    CodeGroup[0] = 0;
 
-    InitTree();
-    code_buf[0] = 0;
-    code_buf_ptr = mask = 1;
-    codesize = printcount = 0;
-    s = 0;
-    r = N - F;
-    for (i = s; i < r; i++)
-        text_buf[i] = ' ';
-    for (len = 0; len < F && (c = getc(infile)) != EOF; len++)
-        text_buf[r + len] = (unsigned char)c;
-    if ((textsize = len) == 0)
+    ResetMatchTrees();
+    OutputCount = 0;
+    ProgressThreshold = 0;
+    int ReplacePosition = 0;
+    int CodePosition = StartPosition;
+    for (int i = 0; i < StartPosition; ++i)
+        RingBuffer[i] = FillByte;
+
+    int LookaheadLength = 0;
+    int c;
+    while (LookaheadLength < MaxMatch && (c = std::getc(SourceStream)) != EOF)
+        RingBuffer[StartPosition + LookaheadLength++] = static_cast<unsigned char>(c);
+    InputCount = static_cast<std::uint32_t>(LookaheadLength);
+    if (LookaheadLength == 0)
         return;
-    for (i = 1; i <= F; i++)
-        InsertNode(r - i);
-    InsertNode(r);
-    do {
-        if (match_length > len)
-            match_length = len;
-        if (match_length <= THRESHOLD) {
-            match_length = 1;
-            code_buf[0] |= mask;
-            code_buf[code_buf_ptr++] = text_buf[r];
+
+    for (int i = 1; i <= MaxMatch; ++i)
+        InsertString(CodePosition - i);
+    InsertString(CodePosition);
+
+    while (LookaheadLength > 0) {
+        if (MatchLength > LookaheadLength)
+            MatchLength = LookaheadLength;
+        if (MatchLength <= MatchThreshold) {
+            MatchLength = 1;
+            CodeGroup[0] |= GroupMask;
+            CodeGroup[nextItem++] = RingBuffer[CodePosition];
         } else {
-            code_buf[code_buf_ptr++] = (unsigned char)match_position;
-            code_buf[code_buf_ptr++] =
-                (unsigned char)(((match_position >> 4) & 0xf0) | (match_length - (THRESHOLD + 1)));
+            CodeGroup[nextItem++] = static_cast<unsigned char>(MatchPosition & 0xFF);
+            CodeGroup[nextItem++] =
+                static_cast<unsigned char>(((MatchPosition >> 4) & 0xF0) | (MatchLength - (MatchThreshold + 1)));
         }
-        if ((mask <<= 1) == 0) {
-            for (i = 0; i < code_buf_ptr; i++)
-                putc(code_buf[i], outfile);
-            codesize += code_buf_ptr;
-            code_buf[0] = 0;
-            code_buf_ptr = mask = 1;
+        GroupMask = static_cast<unsigned char>(GroupMask << 1);
+        if (GroupMask == 0) {
+            writeGroup(CodeGroup, nextItem);
+            CodeGroup[0] = 0;
+            nextItem = 1;
+            GroupMask = 1;
         }
-        last_match_length = match_length;
-        for (i = 0; i < last_match_length && (c = getc(infile)) != EOF; i++) {
-            DeleteNode(s);
-            text_buf[s] = (unsigned char)c;
-            if (s < F - 1)
-                text_buf[s + N] = (unsigned char)c;
-            s = (s + 1) & (N - 1);
-            r = (r + 1) & (N - 1);
-            InsertNode(r);
+
+        const int covered = MatchLength;
+        int read = 0;
+        while (read < covered && (c = std::getc(SourceStream)) != EOF) {
+            ++read;
+            RemoveString(ReplacePosition);
+            RingBuffer[ReplacePosition] = static_cast<unsigned char>(c);
+            if (ReplacePosition < MaxMatch - 1)
+                RingBuffer[ReplacePosition + RingSize] = static_cast<unsigned char>(c);
+            ReplacePosition = advance(ReplacePosition);
+            CodePosition = advance(CodePosition);
+            InsertString(CodePosition);
         }
-        if ((textsize += i) > printcount) {
-            if (diagnostics)
-                fprintf(diagnostics, "%12ld\r", (long)textsize);
-            printcount += 1024;
+        InputCount += static_cast<std::uint32_t>(read);
+        if (InputCount > ProgressThreshold) {
+            if (Diagnostics)
+                std::fprintf(Diagnostics, "%12ld\r", static_cast<long>(InputCount));
+            ProgressThreshold += 1024;
         }
-        while (i++ < last_match_length) {
-            DeleteNode(s);
-            s = (s + 1) & (N - 1);
-            r = (r + 1) & (N - 1);
-            if (--len)
-                InsertNode(r);
+        for (; read < covered; ++read) {
+            RemoveString(ReplacePosition);
+            ReplacePosition = advance(ReplacePosition);
+            CodePosition = advance(CodePosition);
+            if (--LookaheadLength != 0)
+                InsertString(CodePosition);
         }
-    } while (len > 0);
-    if (code_buf_ptr > 1) {
-        for (i = 0; i < code_buf_ptr; i++)
-            putc(code_buf[i], outfile);
-        codesize += code_buf_ptr;
     }
-    if (diagnostics) {
-        fprintf(diagnostics, "In : %ld bytes\n", (long)textsize);
-        fprintf(diagnostics, "Out: %ld bytes\n", (long)codesize);
-        fprintf(diagnostics, "Out/In: %.3f\n", (double)codesize / textsize);
+
+    if (nextItem > 1)
+        writeGroup(CodeGroup, nextItem);
+    if (Diagnostics) {
+        std::fprintf(Diagnostics, "In : %ld bytes\n", static_cast<long>(InputCount));
+        std::fprintf(Diagnostics, "Out: %ld bytes\n", static_cast<long>(OutputCount));
+        std::fprintf(Diagnostics, "Out/In: %.3f\n", static_cast<double>(OutputCount) / InputCount);
+        std::fflush(Diagnostics);
     }
 }
 
-void Decode()
+void DecodeStream()
 {
-    int i, j, k, r, c;
-    unsigned int flags;
+    for (int i = 0; i < StartPosition; ++i)
+        RingBuffer[i] = FillByte;
+    int CodePosition = StartPosition;
+    const auto restore = [&](int byte) {
+        std::putc(byte, TargetStream);
+        RingBuffer[CodePosition] = static_cast<unsigned char>(byte);
+        CodePosition = advance(CodePosition);
+    };
 
-    for (i = 0; i < N - F; i++)
-        text_buf[i] = ' ';
-    r = N - F;
-    flags = 0;
+    int flags = 0;
+    int itemsLeft = 0;
     for (;;) {
-        if (((flags >>= 1) & 256) == 0) {
-            if ((c = getc(infile)) == EOF)
-                break;
-            flags = c | 0xff00;
+        if (itemsLeft == 0) {
+            if ((flags = std::getc(SourceStream)) == EOF)
+                return;
+            itemsLeft = 8;
         }
-        if (flags & 1) {
-            if ((c = getc(infile)) == EOF)
-                break;
-            putc(c, outfile);
-            text_buf[r++] = (unsigned char)c;
-            r &= (N - 1);
+        const bool literal = (flags & 1) != 0;
+        flags >>= 1;
+        --itemsLeft;
+        if (literal) {
+            const int c = std::getc(SourceStream);
+            if (c == EOF)
+                return;
+            restore(c);
         } else {
-            if ((i = getc(infile)) == EOF)
-                break;
-            if ((j = getc(infile)) == EOF)
-                break;
-            i |= ((j & 0xf0) << 4);
-            j = (j & 0x0f) + THRESHOLD;
-            for (k = 0; k <= j; k++) {
-                c = text_buf[(i + k) & (N - 1)];
-                putc(c, outfile);
-                text_buf[r++] = (unsigned char)c;
-                r &= (N - 1);
-            }
+            const int first = std::getc(SourceStream);
+            if (first == EOF)
+                return;
+            const int second = std::getc(SourceStream);
+            if (second == EOF)
+                return;
+            const int position = first | ((second & 0xF0) << 4);
+            const int length = (second & 0x0F) + MatchThreshold + 1;
+            for (int k = 0; k < length; ++k)
+                restore(RingBuffer[(position + k) % RingSize]);
         }
     }
 }
 
 void ResetState()
 {
-    std::memset(text_buf, 0, sizeof text_buf);
-    std::memset(lson, 0, sizeof lson);
-    std::memset(rson, 0, sizeof rson);
-    std::memset(dad, 0, sizeof dad);
-    match_position = match_length = 0;
-    textsize = codesize = printcount = 0;
+    std::memset(RingBuffer, 0, sizeof RingBuffer);
+    std::memset(LeftChild, 0, sizeof LeftChild);
+    std::memset(RightChild, 0, sizeof RightChild);
+    std::memset(ParentNode, 0, sizeof ParentNode);
+    MatchPosition = MatchLength = 0;
+    InputCount = OutputCount = ProgressThreshold = 0;
 }
 
 } // namespace baseline

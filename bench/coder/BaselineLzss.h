@@ -1,7 +1,8 @@
-// The straightforward transcription of the LZSS algorithm, kept as the
-// benchmark's baseline and as the tests' reference: byte at a time through
-// stdio's getc and putc, one line per step of the algorithm. Its state is its
-// own (namespace baseline), separate from the codec's, and process-wide like it.
+// The plain transcription of the LZSS algorithm, kept as the benchmark's
+// baseline and as the tests' reference: byte at a time through stdio's getc
+// and putc, one statement per step of the algorithm, with the codec's names.
+// Its state is its own (namespace baseline), separate from the codec's, and
+// process-wide like it.
 #pragma once
 
 #include <cstdint>
@@ -9,25 +10,29 @@
 
 namespace baseline {
 
-constexpr int N = 4096;        // RingSize
-constexpr int F = 18;          // MaxMatch
-constexpr int THRESHOLD = 2;   // MatchThreshold
-constexpr int NIL = N;         // NoNode
+constexpr int RingSize = 4096;
+constexpr int MaxMatch = 18;
+constexpr int MatchThreshold = 2;
+constexpr int NoNode = RingSize;
+constexpr int StartPosition = RingSize - MaxMatch;
+constexpr unsigned char FillByte = 0x20;
 
-extern std::FILE *infile;      // SourceStream
-extern std::FILE *outfile;     // TargetStream
-extern std::FILE *diagnostics; // standard output by default; nullptr = silent
+extern std::FILE *SourceStream;
+extern std::FILE *TargetStream;
+extern std::FILE *Diagnostics; // standard output by default; nullptr = silent
 
-extern unsigned char text_buf[N + F - 1];
-extern std::int32_t lson[N + 1], rson[N + 257], dad[N + 1];
-extern std::int32_t match_position, match_length;
-extern std::uint32_t textsize, codesize, printcount;
+extern unsigned char RingBuffer[RingSize + MaxMatch - 1];
+extern std::int32_t LeftChild[RingSize + 1];
+extern std::int32_t RightChild[RingSize + 257];
+extern std::int32_t ParentNode[RingSize + 1];
+extern std::int32_t MatchPosition, MatchLength;
+extern std::uint32_t InputCount, OutputCount, ProgressThreshold;
 
-void InitTree();         // ResetMatchTrees
-void InsertNode(int r);  // InsertString
-void DeleteNode(int p);  // RemoveString
-void Encode();           // EncodeStream
-void Decode();           // DecodeStream
-void ResetState();       // all zero, as at program start
+void ResetMatchTrees();
+void InsertString(int r);
+void RemoveString(int p);
+void EncodeStream();
+void DecodeStream();
+void ResetState(); // all zero, as at program start
 
 } // namespace baseline

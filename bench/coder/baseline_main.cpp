@@ -7,18 +7,18 @@
 int main(int argc, char **argv)
 {
     bool decode = false;
-    baseline::diagnostics = nullptr;
+    baseline::Diagnostics = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-d") == 0)
             decode = true;
         else if (std::strcmp(argv[i], "-v") == 0)
-            baseline::diagnostics = stderr;
+            baseline::Diagnostics = stderr;
     }
-    baseline::infile = stdin;
-    baseline::outfile = stdout;
+    baseline::SourceStream = stdin;
+    baseline::TargetStream = stdout;
     if (decode)
-        baseline::Decode();
+        baseline::DecodeStream();
     else
-        baseline::Encode();
+        baseline::EncodeStream();
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

@@ -68,13 +68,13 @@ inline Bytes baselineRun(bool encode, const std::uint8_t *data, std::size_t size
         std::abort();
     if (size == 0)
         std::fgetc(in); // an empty source: use up the placeholder byte
-    baseline::infile = in;
-    baseline::outfile = out;
-    baseline::diagnostics = nullptr;
+    baseline::SourceStream = in;
+    baseline::TargetStream = out;
+    baseline::Diagnostics = nullptr;
     if (encode)
-        baseline::Encode();
+        baseline::EncodeStream();
     else
-        baseline::Decode();
+        baseline::DecodeStream();
     std::fclose(in);
     std::fclose(out);
     Bytes result(buffer, buffer + length);
@@ -88,20 +88,20 @@ inline void expectSameStates()
 {
     static CodecState ours, theirs; // 50 KB each: not on the stack
     ours = GetCodecState();
-    static_assert(sizeof theirs.LeftChild == sizeof baseline::lson && sizeof theirs.RightChild == sizeof baseline::rson &&
-                  sizeof theirs.ParentNode == sizeof baseline::dad && sizeof theirs.RingBuffer == sizeof baseline::text_buf);
-    std::memcpy(theirs.RingBuffer, baseline::text_buf, sizeof theirs.RingBuffer);
-    std::memcpy(theirs.LeftChild, baseline::lson, sizeof theirs.LeftChild);
-    std::memcpy(theirs.RightChild, baseline::rson, sizeof theirs.RightChild);
-    std::memcpy(theirs.ParentNode, baseline::dad, sizeof theirs.ParentNode);
+    static_assert(sizeof theirs.LeftChild == sizeof baseline::LeftChild && sizeof theirs.RightChild == sizeof baseline::RightChild &&
+                  sizeof theirs.ParentNode == sizeof baseline::ParentNode && sizeof theirs.RingBuffer == sizeof baseline::RingBuffer);
+    std::memcpy(theirs.RingBuffer, baseline::RingBuffer, sizeof theirs.RingBuffer);
+    std::memcpy(theirs.LeftChild, baseline::LeftChild, sizeof theirs.LeftChild);
+    std::memcpy(theirs.RightChild, baseline::RightChild, sizeof theirs.RightChild);
+    std::memcpy(theirs.ParentNode, baseline::ParentNode, sizeof theirs.ParentNode);
     if (std::memcmp(ours.RingBuffer, theirs.RingBuffer, sizeof ours.RingBuffer) != 0 ||
         std::memcmp(ours.LeftChild, theirs.LeftChild, sizeof ours.LeftChild) != 0 ||
         std::memcmp(ours.RightChild, theirs.RightChild, sizeof ours.RightChild) != 0 ||
         std::memcmp(ours.ParentNode, theirs.ParentNode, sizeof ours.ParentNode) != 0)
         diverged("ring or trees");
-    if (ours.MatchPosition != baseline::match_position || ours.MatchLength != baseline::match_length ||
-        ours.InputCount != baseline::textsize || ours.OutputCount != baseline::codesize ||
-        ours.ProgressThreshold != baseline::printcount)
+    if (ours.MatchPosition != baseline::MatchPosition || ours.MatchLength != baseline::MatchLength ||
+        ours.InputCount != baseline::InputCount || ours.OutputCount != baseline::OutputCount ||
+        ours.ProgressThreshold != baseline::ProgressThreshold)
         diverged("match or counters");
 }
 

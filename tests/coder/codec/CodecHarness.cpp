@@ -81,14 +81,14 @@ Run BaselineRun(Direction direction, const Bytes &input)
     if (!input.empty())
         std::fwrite(input.data(), 1, input.size(), source.file);
     std::rewind(source.file);
-    baseline::infile = source.file;
-    baseline::outfile = target.file;
-    baseline::diagnostics = diagnostics.file;
+    baseline::SourceStream = source.file;
+    baseline::TargetStream = target.file;
+    baseline::Diagnostics = diagnostics.file;
     if (direction == Direction::Encode)
-        baseline::Encode();
+        baseline::EncodeStream();
     else
-        baseline::Decode();
-    baseline::infile = baseline::outfile = baseline::diagnostics = nullptr;
+        baseline::DecodeStream();
+    baseline::SourceStream = baseline::TargetStream = baseline::Diagnostics = nullptr;
     const std::string coded = target.text();
     return {Bytes(coded.begin(), coded.end()), diagnostics.text()};
 }
@@ -119,14 +119,14 @@ bool sameArray(const char *name, const T (&ours)[N], const U *theirs, std::strin
 {
     const CodecState s = GetCodecState();
     std::string why;
-    if (!sameArray("RingBuffer", s.RingBuffer, baseline::text_buf, why) ||
-        !sameArray("LeftChild", s.LeftChild, baseline::lson, why) ||
-        !sameArray("RightChild", s.RightChild, baseline::rson, why) ||
-        !sameArray("ParentNode", s.ParentNode, baseline::dad, why))
+    if (!sameArray("RingBuffer", s.RingBuffer, baseline::RingBuffer, why) ||
+        !sameArray("LeftChild", s.LeftChild, baseline::LeftChild, why) ||
+        !sameArray("RightChild", s.RightChild, baseline::RightChild, why) ||
+        !sameArray("ParentNode", s.ParentNode, baseline::ParentNode, why))
         return ::testing::AssertionFailure() << why;
     const long ours[] = {s.MatchPosition, s.MatchLength, s.InputCount, s.OutputCount, s.ProgressThreshold};
-    const long theirs[] = {baseline::match_position, baseline::match_length, baseline::textsize, baseline::codesize,
-                           baseline::printcount};
+    const long theirs[] = {baseline::MatchPosition, baseline::MatchLength, baseline::InputCount, baseline::OutputCount,
+                           baseline::ProgressThreshold};
     const char *names[] = {"MatchPosition", "MatchLength", "InputCount", "OutputCount", "ProgressThreshold"};
     for (int i = 0; i < 5; ++i)
         if (ours[i] != theirs[i])
