@@ -1,7 +1,8 @@
 #pragma once
 // A full disk, as root may cause it in any test: while a FileSizeLimit lives,
-// no file of the process grows past the given size, and with SIGXFSZ ignored
-// a write past it fails with EFBIG instead of ending the process.
+// no file of the process grows past the given size. SIGXFSZ is ignored too, so
+// a write past the limit fails with EFBIG instead of ending the process, unless
+// the test leaves the signal alone to show that the program ignores it itself.
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,12 @@
 
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN))
+    enum class Signal { Ignored, LeftAsItIs };
+
+    explicit FileSizeLimit(rlim_t bytes, Signal signal = Signal::Ignored) : signal_(signal)
     {
+        if (signal_ == Signal::Ignored)
+            oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &old_), 0);
         rlimit lowered = old_;
         lowered.rlim_cur = bytes;
@@ -20,13 +25,15 @@ public:
     }
     ~FileSizeLimit()
     {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &old_), 0);
+        if (signal_ == Signal::Ignored)
+            std::signal(SIGXFSZ, oldHandler_);
     }
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
 private:
+    Signal signal_;
     rlimit old_{};
-    void (*oldHandler_)(int);
+    void (*oldHandler_)(int) = nullptr;
 };

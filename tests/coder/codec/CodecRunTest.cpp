@@ -2,7 +2,6 @@
 // progress figure for a progress bar.
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "CodecHarness.h"
 #include "CodecRun.h"
+#include "FileSizeLimit.h"
 #include "Lzss.h"
 
 namespace {
@@ -130,17 +130,13 @@ TEST_F(CodecRunTest, TargetClosedEarlyIsReportedAndTheRunGoesOn)
 
 TEST_F(CodecRunTest, FileSizeLimitIsReportedAndKeepsAnExactBeginning)
 {
-    const IgnoredSignal noSigxfsz(SIGXFSZ);
     const Bytes source = MakeData(DataKind::Random, 300000, 5);
     MemoryFile in(source), out;
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     constexpr rlim_t Limit = 100000;
-    rlimit limited = old;
-    limited.rlim_cur = Limit;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const CodecRunStatus status = RunCodec(CodecDirection::Encode, in.fd(), out.fd());
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    const CodecRunStatus status = [&] {
+        const FileSizeLimit limit(Limit);
+        return RunCodec(CodecDirection::Encode, in.fd(), out.fd());
+    }();
 
     EXPECT_EQ(status.writeError, EFBIG);
     EXPECT_EQ(status.bytesRead, source.size());

@@ -2,6 +2,7 @@
 // as it was; a replaced target stays what the user would call the same file.
 #include "PageFixture.h"
 
+#include "FileSizeLimit.h"
 #include "OrdinaryUser.h"
 
 #include <QDir>
@@ -77,21 +78,6 @@ public:
     using CodingPageTest::file;
     using CodingPageTest::folder;
     using CodingPageTest::path;
-};
-
-// Lowers the file size limit for as long as it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &previous_), 0);
-        const rlimit lowered{bytes, previous_.rlim_max};
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    }
-    ~FileSizeLimit() { EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &previous_), 0); }
-
-private:
-    rlimit previous_;
 };
 
 void symlinkTo(const QString &target, const QString &name)
@@ -219,7 +205,7 @@ TEST_P(FailedRun, SaysWhyAndLeavesTheFilesAsTheyWere)
         if (failure.asOrdinaryUser)
             user.emplace();
         // SIGXFSZ is left as it is: the page must not be killed by the limit.
-        const FileSizeLimit limit(failure.fileSizeLimit);
+        const FileSizeLimit limit(failure.fileSizeLimit, FileSizeLimit::Signal::LeftAsItIs);
         start(*failure.half, source, target);
     }
 

@@ -4,6 +4,7 @@
 
 #include "DocumentFormat.h"
 #include "ErrorDisplay.h"
+#include "FileSizeLimit.h"
 #include "OrdinaryUser.h"
 #include "QtFileDialog.h"
 #include "RichEditBox.h"
@@ -25,9 +26,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <functional>
 #include <optional>
 
@@ -351,28 +349,6 @@ TEST_F(EditorDocumentTest, AFileOthersMayNotReadCannotBeOpened)
     EXPECT_THROW(document.open(), PlatformError);
     EXPECT_EQ(state(), before);
 }
-
-// Ignores SIGXFSZ and lowers the file size limit while it lives: a write past
-// the limit then fails with EFBIG instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit lowered = old_;
-        lowered.rlim_cur = bytes;
-        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    void (*oldHandler_)(int);
-};
 
 // Saves that fail part way: the old file stays as it was, and so does every
 // value of the editor's state.
