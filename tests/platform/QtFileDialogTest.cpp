@@ -1,6 +1,7 @@
 // Drives the real Qt file dialog: its file-type rows, its filtering, the
 // typed name it gives back, what it remembers and the save options.
 #include "QtFileDialog.h"
+#include "PrintQString.h"
 
 #include "OrdinaryUser.h"
 
@@ -25,8 +26,6 @@
 #include <functional>
 #include <set>
 
-// Failures show texts as text.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -14,8 +14,6 @@
 
 #include <random>
 
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-
 Window::Window(Prompts &prompts)
     : page(prompts, Edit4, Edit5, Edit6, Edit7, Label5, Label6, &surface)
 {

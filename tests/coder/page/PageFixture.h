@@ -5,6 +5,7 @@
 #include "CodecRun.h"
 #include "CodingPage.h"
 #include "GraphicControls.h"
+#include "PrintQString.h"
 #include "ScriptedPrompts.h"
 
 #include <QByteArray>
@@ -18,8 +19,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-void PrintTo(const QString &text, std::ostream *out);
 
 struct Window {
     explicit Window(Prompts &prompts);

@@ -1,6 +1,7 @@
 // The document commands New, Open, Save and Save As on real files, with the
 // dialogs answered by a script.
 #include "EditorDocument.h"
+#include "PrintQString.h"
 
 #include "DocumentFormat.h"
 #include "ErrorDisplay.h"
@@ -29,8 +30,6 @@
 #include <functional>
 #include <optional>
 
-// Failures show texts as text.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 

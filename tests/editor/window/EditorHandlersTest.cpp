@@ -2,6 +2,7 @@
 // of each command, Save of an untitled document, the editor's state across
 // page moves, and file errors on their way to the standard error display.
 #include "EditCommands.h"
+#include "PrintQString.h"
 #include "EditorDocument.h"
 #include "FindDialog.h"
 #include "RichEditBox.h"
@@ -21,8 +22,6 @@
 #include <functional>
 #include <memory>
 
-// Failures show texts as text.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace {
 
