@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <utility>
 #include <vector>
@@ -106,11 +107,13 @@ TargetFile::TargetFile(const std::string &name, const SourceFile &source)
     // A file the user may not write is not replaced behind its back either.
     if (::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0)
         throw RunFailure{Step::CreateTarget, errno};
-    // A device or pipe is written as it is; so is a file whose folder takes
-    // no new file (better than not writing it at all), and one whose owner a
-    // new file could not keep.
-    if (!S_ISREG(existing.st_mode) || !createTemporary(&existing))
-        openInPlace();
+    if (!S_ISREG(existing.st_mode))
+        openDirectly();
+    else if (!createTemporary(&existing)) {
+        const int whyNotBeside = errno;
+        if (!createStaging())
+            throw RunFailure{Step::CreateTarget, whyNotBeside};
+    }
 }
 
 TargetFile::~TargetFile()
@@ -121,11 +124,66 @@ TargetFile::~TargetFile()
         ::unlink(temporary_.c_str());
 }
 
-void TargetFile::openInPlace()
+void TargetFile::openDirectly()
 {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd_ < 0)
         throw RunFailure{Step::CreateTarget, errno};
+}
+
+// An unnamed file in the temporary folder, gone by itself when closed.
+bool TargetFile::createStaging()
+{
+    const char *folder = std::getenv("TMPDIR");
+    fd_ = ::open(folder && *folder ? folder : "/tmp", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+    staged_ = fd_ >= 0;
+    return staged_;
+}
+
+// Copies the staged result over the target's old bytes. The room is taken
+// before the first old byte is overwritten, and given back if it is not there.
+void TargetFile::rewriteInPlace()
+{
+    const int staging = std::exchange(fd_, -1);
+    const auto fail = [&](Step step, int error, int target) {
+        if (target >= 0)
+            ::close(target);
+        ::close(staging);
+        throw RunFailure{step, error};
+    };
+    struct stat result;
+    if (::fstat(staging, &result) != 0)
+        fail(Step::Write, errno, -1);
+    const int target = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    struct stat old;
+    if (target < 0 || ::fstat(target, &old) != 0)
+        fail(Step::Replace, errno, target);
+    if (result.st_size > old.st_size) {
+        const int error = ::posix_fallocate(target, old.st_size, result.st_size - old.st_size);
+        if (error != 0) {
+            // It may have grown the file before it ran out of room.
+            [[maybe_unused]] const int undone = ::ftruncate(target, old.st_size);
+            fail(Step::Write, error, target);
+        }
+    }
+    std::vector<char> block(1 << 16);
+    for (off_t offset = 0; offset < result.st_size;) {
+        const ssize_t got = ::pread(staging, block.data(), block.size(), offset);
+        if (got <= 0)
+            fail(Step::Write, got < 0 ? errno : EIO, target);
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(target, block.data() + done, static_cast<std::size_t>(got - done), offset + done);
+            if (put == 0 || (put < 0 && errno != EINTR))
+                fail(Step::Write, put == 0 ? EIO : errno, target);
+            done += put > 0 ? put : 0;
+        }
+        offset += got;
+    }
+    if (::ftruncate(target, result.st_size) != 0 || ::fsync(target) != 0)
+        fail(Step::Write, errno, target);
+    ::close(staging);
+    if (::close(target) != 0)
+        throw RunFailure{Step::Write, errno};
 }
 
 // Without a file to replace the kernel applies the umask to 0666, as for any
@@ -162,6 +220,11 @@ void TargetFile::startWriteBack() const
 
 void TargetFile::commit()
 {
+    if (staged_) {
+        staged_ = false;
+        rewriteInPlace();
+        return;
+    }
     // Special files cannot be synced (EINVAL); their bytes are out already.
     if (::fsync(fd_) != 0 && errno != EINVAL)
         throw RunFailure{Step::Write, errno};

@@ -46,9 +46,11 @@ private:
 // and inode, so through any path or link), RunFailure{CreateTarget} when it is
 // a folder, a file the user may not write, or nothing can be created under it.
 // Nothing is written to the target until commit(); a target dropped without
-// commit() is left untouched, except where it has to be written in place (a
-// device or pipe, an existing file in a folder that takes no new file, or one
-// whose owner or group the user may not give to a new file).
+// commit() is left untouched. A device or pipe is written as it is. An existing
+// file that cannot be replaced (its folder takes no new file, or a new file
+// could not keep its owner or group) is rewritten in place by commit(), from a
+// copy of the result kept in the temporary folder meanwhile: the room for it is
+// taken first, so a full disk leaves the old file as it was.
 class TargetFile {
 public:
     TargetFile(const std::string &name, const SourceFile &source);
@@ -70,10 +72,13 @@ public:
     void commit();
 
 private:
-    void openInPlace();
+    void openDirectly();
     bool createTemporary(const struct stat *replaced);
+    bool createStaging();
+    void rewriteInPlace();
 
     std::string path_;       // the target with its links followed
-    std::string temporary_;  // empty when writing in place, or once moved
+    std::string temporary_;  // the temporary file beside the target, until moved
+    bool staged_ = false;    // fd_ is an unnamed file to be copied into path_
     int fd_ = -1;
 };

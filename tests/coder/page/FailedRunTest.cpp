@@ -184,6 +184,15 @@ const Failure Failures[] = {
     {"FileSizeLimit", &Coding,
      [](FailedRun &t) { return std::pair{t.file("source", sampleBytes(300'000)), t.file("t.qvk", Old)}; },
      writeFailed(EFBIG), 20'000},
+    {"FileSizeLimitWhereTheFolderTakesNoNewFile", &Coding,
+     [](FailedRun &t) {
+         const QString locked = t.folder("locked");
+         const QString target = t.file("locked/t.qvk", Old);
+         setMode(target, 0666);
+         setMode(locked, 0555);
+         return std::pair{t.file("source", sampleBytes(300'000)), target};
+     },
+     writeFailed(EFBIG), 20'000, true},
     {"DecodingFileSizeLimit", &Decoding,
      [](FailedRun &t) {
          const QString coded = t.file("x.qvk", runCodec(CodecDirection::Encode, sampleBytes(300'000)));
