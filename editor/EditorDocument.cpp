@@ -11,6 +11,10 @@
 #include <QStatusBar>
 #include <QTextCharFormat>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -53,6 +57,39 @@ QByteArray readFile(const QString &path)
     if (file.error() != QFileDevice::NoError)
         fail("Cannot read file", path, file.errorString());
     return bytes;
+}
+
+// Where the folder takes no new file the document goes over the old bytes.
+// The room is taken first, so a full disk leaves the old file as it was.
+void writeInPlace(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        fail("Cannot create file", path, systemReason(errno));
+    const auto failWith = [&](int error) {
+        ::close(fd);
+        fail("Cannot write file", path, systemReason(error));
+    };
+    struct stat old;
+    if (::fstat(fd, &old) != 0)
+        failWith(errno);
+    if (bytes.size() > old.st_size) {
+        if (const int error = ::posix_fallocate(fd, old.st_size, bytes.size() - old.st_size); error != 0) {
+            // It may have grown the file before it ran out of room.
+            [[maybe_unused]] const int undone = ::ftruncate(fd, old.st_size);
+            failWith(error);
+        }
+    }
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t put = ::pwrite(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done), done);
+        if (put == 0 || (put < 0 && errno != EINTR))
+            failWith(put == 0 ? EIO : errno);
+        done += put > 0 ? put : 0;
+    }
+    if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0)
+        failWith(errno);
+    if (::close(fd) != 0)
+        fail("Cannot write file", path, systemReason(errno));
 }
 
 } // namespace
@@ -132,11 +169,13 @@ void EditorDocument::writeDocument(const QString &path) const
     // Written beside the file and renamed over it, so a failure (a full disk,
     // the size limit, a vanished folder) leaves the old file whole. QSaveFile
     // writes through a symbolic link to its target and keeps the file's
-    // permissions; where the folder takes no new file it writes in place.
+    // permissions.
     QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (QFileInfo(path).isFile())
+            return writeInPlace(path, rtf);
         fail("Cannot create file", path, file.errorString());
+    }
     // Qt's commit overlooks an error of its own final flush and would rename
     // a cut-short file over the old one: flush first and look. Its text for
     // that error is "Unknown error", so the reason is the system's.

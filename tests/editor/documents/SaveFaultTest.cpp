@@ -5,6 +5,7 @@
 
 #include "ErrorDisplay.h"
 #include "FileSizeLimit.h"
+#include "OrdinaryUser.h"
 #include "RichEditBox.h"
 #include "ScriptedPrompts.h"
 
@@ -155,5 +156,27 @@ TEST_P(SaveFault, SaysWhyAndLeavesEverythingAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Cases, SaveFault, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// Where the folder takes no new file the document is written in place, over
+// the old file; a full disk then must not leave the old file cut short.
+TEST_F(SaveFaultTest, AFullDiskInAFolderThatTakesNoNewFileKeepsTheOldFile)
+{
+    QFile::setPermissions(folder.path(), QFile::Permissions(0x7777));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("shut"));
+    editedDocumentOf("shut/doc.txt");
+    QFile::setPermissions(path("shut/doc.txt"), QFile::Permissions(0x6666));
+    QFile::setPermissions(path("shut"), QFile::Permissions(0x5555));
+    const State before = state();
+    {
+        const OrdinaryUser user;
+        const FileSizeLimit limit(1000);
+        EXPECT_THROW(document.saveToCurrentFile(), PlatformError);
+    }
+    QFile::setPermissions(path("shut"), QFile::Permissions(0x7777));
+    EXPECT_EQ(state(), before);
+    QFile file(path("shut/doc.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), Old);
+}
 
 } // namespace
