@@ -1,6 +1,6 @@
 // The document commands New, Open, Save and Save As on real files, with the
 // dialogs answered by a script.
-#include "EditorDocument.h"
+#include "DocumentFixture.h"
 #include "PrintQString.h"
 
 #include "DocumentFormat.h"
@@ -63,16 +63,8 @@ void PrintTo(const EditorState &s, std::ostream *out)
          << s.statusText.toStdString() << "\"}";
 }
 
-class EditorDocumentTest : public ::testing::Test {
+class EditorDocumentTest : public DocumentFixture {
 protected:
-    QTemporaryDir folder;
-    ScriptedPrompts prompts;
-    QStatusBar StatusBar1;
-    RichEditBox RichEdit1;
-    EditorDocument document{prompts, &RichEdit1, &StatusBar1};
-
-    QString path(const QString &name) const { return folder.filePath(name); }
-
     EditorState state() const
     {
         return {RichEdit1.toPlainText(), document.CurrentFileName(), RichEdit1.document()->isModified(),

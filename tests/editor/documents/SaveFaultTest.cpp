@@ -1,19 +1,15 @@
 // Saves that meet a broken file system: a folder where the file should be, a
 // file where a folder should be, a full disk. Each ends with one clear error,
 // the document and its state as they were, and no file written or left half.
-#include "EditorDocument.h"
+#include "DocumentFixture.h"
 
 #include "ErrorDisplay.h"
 #include "FileSizeLimit.h"
 #include "OrdinaryUser.h"
-#include "RichEditBox.h"
-#include "ScriptedPrompts.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
@@ -33,16 +29,8 @@ namespace {
 
 const QByteArray Old = "old contents\n";
 
-class SaveFaultTest : public ::testing::Test {
+class SaveFaultTest : public DocumentFixture {
 protected:
-    QTemporaryDir folder;
-    ScriptedPrompts prompts;
-    QStatusBar StatusBar1;
-    RichEditBox RichEdit1;
-    EditorDocument document{prompts, &RichEdit1, &StatusBar1};
-
-    QString path(const QString &name) const { return folder.filePath(name); }
-
     void write(const QString &name, const QByteArray &bytes)
     {
         QFile file(path(name));
