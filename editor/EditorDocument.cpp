@@ -2,6 +2,7 @@
 
 #include "DocumentFormat.h"
 #include "ErrorDisplay.h"
+#include "InPlaceFile.h"
 #include "RichEditBox.h"
 
 #include <QFile>
@@ -12,9 +13,9 @@
 #include <QTextCharFormat>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -59,37 +60,22 @@ QByteArray readFile(const QString &path)
     return bytes;
 }
 
-// Where the folder takes no new file the document goes over the old bytes.
-// The room is taken first, so a full disk leaves the old file as it was.
+// Where the folder takes no new file the document goes over the old bytes
+// (see InPlaceFile.h).
 void writeInPlace(const QString &path, const QByteArray &bytes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         fail("Cannot create file", path, systemReason(errno));
-    const auto failWith = [&](int error) {
-        ::close(fd);
-        fail("Cannot write file", path, systemReason(error));
-    };
-    struct stat old;
-    if (::fstat(fd, &old) != 0)
-        failWith(errno);
-    if (bytes.size() > old.st_size) {
-        if (const int error = ::posix_fallocate(fd, old.st_size, bytes.size() - old.st_size); error != 0) {
-            // It may have grown the file before it ran out of room.
-            [[maybe_unused]] const int undone = ::ftruncate(fd, old.st_size);
-            failWith(error);
-        }
-    }
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t put = ::pwrite(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done), done);
-        if (put == 0 || (put < 0 && errno != EINTR))
-            failWith(put == 0 ? EIO : errno);
-        done += put > 0 ? put : 0;
-    }
-    if (::ftruncate(fd, bytes.size()) != 0 || ::fsync(fd) != 0)
-        failWith(errno);
-    if (::close(fd) != 0)
+    const int error = rewriteInPlace(fd, bytes.size(), [&bytes](char *block, std::size_t size, off_t offset) {
+        const auto count = std::min<qsizetype>(static_cast<qsizetype>(size), bytes.size() - offset);
+        std::memcpy(block, bytes.constData() + offset, static_cast<std::size_t>(count));
+        return static_cast<ssize_t>(count);
+    });
+    if (::close(fd) != 0 && error == 0)
         fail("Cannot write file", path, systemReason(errno));
+    if (error != 0)
+        fail("Cannot write file", path, systemReason(error));
 }
 
 } // namespace

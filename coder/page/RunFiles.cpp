@@ -1,5 +1,7 @@
 #include "RunFiles.h"
 
+#include "InPlaceFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -140,8 +142,7 @@ bool TargetFile::createStaging()
     return staged_;
 }
 
-// Copies the staged result over the target's old bytes. The room is taken
-// before the first old byte is overwritten, and given back if it is not there.
+// Copies the staged result over the target's old bytes (see InPlaceFile.h).
 void TargetFile::rewriteInPlace()
 {
     const int staging = std::exchange(fd_, -1);
@@ -155,32 +156,13 @@ void TargetFile::rewriteInPlace()
     if (::fstat(staging, &result) != 0)
         fail(Step::Write, errno, -1);
     const int target = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat old;
-    if (target < 0 || ::fstat(target, &old) != 0)
+    if (target < 0)
         fail(Step::Replace, errno, target);
-    if (result.st_size > old.st_size) {
-        const int error = ::posix_fallocate(target, old.st_size, result.st_size - old.st_size);
-        if (error != 0) {
-            // It may have grown the file before it ran out of room.
-            [[maybe_unused]] const int undone = ::ftruncate(target, old.st_size);
-            fail(Step::Write, error, target);
-        }
-    }
-    std::vector<char> block(1 << 16);
-    for (off_t offset = 0; offset < result.st_size;) {
-        const ssize_t got = ::pread(staging, block.data(), block.size(), offset);
-        if (got <= 0)
-            fail(Step::Write, got < 0 ? errno : EIO, target);
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(target, block.data() + done, static_cast<std::size_t>(got - done), offset + done);
-            if (put == 0 || (put < 0 && errno != EINTR))
-                fail(Step::Write, put == 0 ? EIO : errno, target);
-            done += put > 0 ? put : 0;
-        }
-        offset += got;
-    }
-    if (::ftruncate(target, result.st_size) != 0 || ::fsync(target) != 0)
-        fail(Step::Write, errno, target);
+    const int error = ::rewriteInPlace(target, result.st_size, [staging](char *block, std::size_t size, off_t offset) {
+        return ::pread(staging, block, size, offset);
+    });
+    if (error != 0)
+        fail(Step::Write, error, target);
     ::close(staging);
     if (::close(target) != 0)
         throw RunFailure{Step::Write, errno};
