@@ -47,6 +47,16 @@ void DecodeStream();
 void SetDiagnostics(std::FILE *out);
 std::FILE *Diagnostics();
 
+// How an encoder run shares out its work: `workers` threads take the match
+// trees over once `startAfter` source bytes are read, while the calling thread
+// reads the source and writes the groups; 0 keeps the whole run on the calling
+// thread, and a negative count (the default) chooses from the processors this
+// process may use. The coded bytes and the state left behind are the same
+// whatever is chosen.
+inline constexpr std::uint64_t DefaultParallelStart = 32 * 1024;
+inline constexpr std::uint64_t MinParallelStart = 2 * MaxMatch - 1; // ring positions 0..16 written once
+void SetEncoderWorkers(int workers, std::uint64_t startAfter = DefaultParallelStart);
+
 // The match trees (used by the encoder; exposed for tests).
 void ResetMatchTrees();     // empties the 256 trees: roots and ParentNode[0..4095] to NoNode
 void InsertString(int r);   // puts r in its tree; sets MatchPosition and MatchLength
