@@ -43,6 +43,9 @@ constexpr std::uint32_t WindowMask = Window - 1;
 // strings of live nodes reach back a ring's length from there, and no window
 // slot they use may be overwritten.
 constexpr std::uint64_t ReadAhead = Window - RingSize;
+// When the writer has to wait for the workers, it waits for this many steps
+// more, so that it sleeps and wakes once per batch rather than once per step.
+constexpr std::uint64_t WriterBatch = 1024;
 constexpr int MostWorkers = 16;
 // The automatic choice: beyond this many, the busiest tree (often the space's)
 // sets the pace and more workers only wait.
@@ -385,8 +388,11 @@ void ParallelRun::awaitStep(std::uint64_t step)
         finished_ = slowestDone();
         if (finished_ > step)
             return;
-        if (!publishMore())
-            feed_->progress.waitUntil([&] { return slowestDone() > step; });
+        if (publishMore())
+            continue;
+        // Nothing more to read for now: wait for a batch of steps.
+        const std::uint64_t enough = std::min(step + WriterBatch, published_ - 1);
+        feed_->progress.waitUntil([&] { return slowestDone() > enough; });
     }
 }
 
@@ -473,7 +479,10 @@ int ParallelWorkers(int chosen)
         return std::min(chosen, MostWorkers);
     cpu_set_t set;
     const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return processors >= 2 ? std::min(processors, DefaultWorkers) : 0;
+    // One worker is no faster than the calling thread alone, and the calling
+    // thread needs a processor of its own.
+    const int workers = std::min(processors - 1, DefaultWorkers);
+    return workers >= 2 ? workers : 0;
 }
 
 bool EncodeRestInParallel(InputByteStream &source, CodedGroups &groups, std::FILE *diagnostics, int workers)
