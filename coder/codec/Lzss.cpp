@@ -43,6 +43,7 @@ bool DiagnosticsChosen = false;
 std::FILE *DiagnosticsFile = nullptr;
 int EncoderWorkersChosen = -1;
 std::uint64_t ParallelStartChosen = DefaultParallelStart;
+int WorkersUsed = 0;
 
 using RingTrees = MatchTrees<RingSize>;
 constexpr std::uint32_t NoRingNode = RingTrees::None;
@@ -91,6 +92,8 @@ void SetEncoderWorkers(int workers, std::uint64_t startAfter)
     EncoderWorkersChosen = workers;
     ParallelStartChosen = startAfter < MinParallelStart ? MinParallelStart : startAfter;
 }
+
+int EncoderWorkersUsed() { return WorkersUsed; }
 
 void ResetMatchTrees() { Trees.clear(); }
 
@@ -204,6 +207,7 @@ void EncodeStream()
     CodedGroups groups(*TargetStream);
     std::FILE *const diagnostics = Diagnostics();
 
+    WorkersUsed = 0;
     ResetMatchTrees();
     OutputCount = 0;
     ProgressThreshold = 0;
@@ -232,8 +236,10 @@ void EncodeStream()
     do {
         if (parallel && InputCount >= ParallelStartChosen && lookahead == MaxMatch) {
             // The rest of the run, to its end, if the workers could be started.
-            if (EncodeRestInParallel(source, groups, diagnostics, workers))
+            if (EncodeRestInParallel(source, groups, diagnostics, workers)) {
+                WorkersUsed = workers;
                 break;
+            }
             parallel = false;
         }
         int length = groups.codeStep(lookahead, RingBuffer[codePosition]);

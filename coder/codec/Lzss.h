@@ -56,6 +56,8 @@ std::FILE *Diagnostics();
 inline constexpr std::uint64_t DefaultParallelStart = 32 * 1024;
 inline constexpr std::uint64_t MinParallelStart = 2 * MaxMatch - 1; // ring positions 0..16 written once
 void SetEncoderWorkers(int workers, std::uint64_t startAfter = DefaultParallelStart);
+// The workers the last encoder run shared its trees with (0: none).
+int EncoderWorkersUsed();
 
 // The match trees (used by the encoder; exposed for tests).
 void ResetMatchTrees();     // empties the 256 trees: roots and ParentNode[0..4095] to NoNode

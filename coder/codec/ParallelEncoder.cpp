@@ -131,21 +131,21 @@ struct Worker {
 };
 
 // Copies `count` bytes into a ring of `size` bytes at `at` (wrapping), and
-// renews the copy of its first 17 bytes kept behind it.
+// the ones written to its first 17 positions into the copy kept behind it
+// (only those: workers may be reading the others).
 void copyIntoRing(std::uint8_t *ring, std::uint32_t size, std::uint64_t at, const std::uint8_t *data,
                   std::size_t count)
 {
     std::uint32_t position = static_cast<std::uint32_t>(at & (size - 1));
-    const bool touchesStart = position < MaxMatch - 1 || position + count > size;
     while (count > 0) {
         const std::size_t piece = std::min<std::size_t>(count, size - position);
         std::memcpy(ring + position, data, piece);
+        if (position < MaxMatch - 1)
+            std::memcpy(ring + size + position, data, std::min<std::size_t>(piece, MaxMatch - 1 - position));
         data += piece;
         count -= piece;
         position = 0;
     }
-    if (touchesStart)
-        std::memcpy(ring + size, ring, MaxMatch - 1);
 }
 
 class ParallelRun {
@@ -437,6 +437,10 @@ void ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics)
 // Joins the workers and puts the trees back into the ring's shapes.
 void ParallelRun::finish()
 {
+    // The last step is never awaited (it inserts nothing), but the workers
+    // end only after it: whatever the read-ahead limit held back goes out now.
+    while (publishMore()) {
+    }
     for (auto &worker : workers_)
         worker->thread.join();
 

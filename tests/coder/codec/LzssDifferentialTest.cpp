@@ -1,7 +1,12 @@
 // The codec against the baseline transcription: the same coded bytes, the same
 // restored bytes, the same diagnostics and the same process state left behind,
 // over many kinds and sizes of data and over sequences of runs in one process.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstddef>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -16,6 +21,48 @@ class LzssDifferential : public ::testing::Test {
 protected:
     void SetUp() override { ResetBothStates(); }
 };
+
+// How an encoder run shares its work out: on the calling thread alone, or
+// with workers taking over at various points, down to the earliest.
+struct Sharing {
+    const char *name;
+    int workers;
+    std::uint64_t startAfter;
+};
+const Sharing Sharings[] = {
+    {"CallingThreadAlone", 0, DefaultParallelStart},
+    {"OneWorkerFromTheEarliest", 1, MinParallelStart},
+    {"TwoWorkersFrom36", 2, MinParallelStart + 1},
+    {"FiveWorkersFrom100", 5, 100},
+    {"SixteenWorkersFrom4096", 16, 4096},
+    {"AsChosenForThisMachine", -1, DefaultParallelStart},
+};
+
+void PrintTo(const Sharing &sharing, std::ostream *out) { *out << sharing.name; }
+
+class LzssSharedOut : public ::testing::TestWithParam<Sharing> {
+protected:
+    void SetUp() override
+    {
+        ResetBothStates();
+        SetEncoderWorkers(GetParam().workers, GetParam().startAfter);
+    }
+    void TearDown() override { SetEncoderWorkers(-1); }
+
+    // Whether a run over `size` source bytes used the workers asked for.
+    ::testing::AssertionResult usedTheWorkers(std::size_t size) const
+    {
+        const Sharing &sharing = GetParam();
+        if (sharing.workers < 0 || size < sharing.startAfter + MaxMatch)
+            return ::testing::AssertionSuccess();
+        if (EncoderWorkersUsed() == sharing.workers)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << size << " bytes coded with " << EncoderWorkersUsed()
+                                             << " workers, not " << sharing.workers;
+    }
+};
+
+std::string SharingName(const ::testing::TestParamInfo<Sharing> &info) { return info.param.name; }
 
 // One run on both sides; the codec's streams use the given block sizes.
 ::testing::AssertionResult RunsAgree(Direction direction, const Bytes &input, Bytes *output = nullptr,
@@ -49,7 +96,7 @@ const std::size_t EdgeSizes[] = {0,    1,    2,    3,    17,   18,   19,   35,  
                                  54,   55,   1023, 1024, 1025, 4077, 4078, 4079,  4095,  4096, 4097,
                                  4113, 4114, 8191, 8192, 8210, 12288, 65535, 65536, 65537};
 
-TEST_F(LzssDifferential, EveryKindAndSizeCodesAndRestoresAsTheBaseline)
+TEST_P(LzssSharedOut, EveryKindAndSizeCodesAndRestoresAsTheBaseline)
 {
     std::uint32_t seed = 1;
     for (DataKind kind : AllDataKinds)
@@ -58,12 +105,13 @@ TEST_F(LzssDifferential, EveryKindAndSizeCodesAndRestoresAsTheBaseline)
             const Bytes source = MakeData(kind, size, seed++);
             Bytes coded, restored;
             ASSERT_TRUE(RunsAgree(Direction::Encode, source, &coded));
+            ASSERT_TRUE(usedTheWorkers(size));
             ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
             ASSERT_EQ(restored, source);
         }
 }
 
-TEST_F(LzssDifferential, EverySmallSize)
+TEST_P(LzssSharedOut, EverySmallSize)
 {
     for (std::size_t size = 0; size <= 80; ++size)
         for (DataKind kind : {DataKind::Text, DataKind::Spaces, DataKind::FewSymbols}) {
@@ -75,7 +123,7 @@ TEST_F(LzssDifferential, EverySmallSize)
         }
 }
 
-TEST_F(LzssDifferential, MegabytesOfData)
+TEST_P(LzssSharedOut, MegabytesOfData)
 {
     for (auto [kind, size] : {std::pair{DataKind::Text, 3u << 20}, std::pair{DataKind::Random, 1u << 20},
                               std::pair{DataKind::Runs, 1u << 20}, std::pair{DataKind::Zeros, 1u << 20}}) {
@@ -83,12 +131,13 @@ TEST_F(LzssDifferential, MegabytesOfData)
         const Bytes source = MakeData(kind, size, 7);
         Bytes coded, restored;
         ASSERT_TRUE(RunsAgree(Direction::Encode, source, &coded));
+        ASSERT_TRUE(usedTheWorkers(size));
         ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
         ASSERT_EQ(restored, source);
     }
 }
 
-TEST_F(LzssDifferential, TinyStreamBlocksChangeNothing)
+TEST_P(LzssSharedOut, TinyStreamBlocksChangeNothing)
 {
     // Blocks of one byte, and ones that cut groups and references anywhere.
     const Bytes source = MakeData(DataKind::Text, 20000, 3);
@@ -136,7 +185,7 @@ TEST_F(LzssDifferential, GarbageDecodesAsTheBaselineDoes)
     }
 }
 
-TEST_F(LzssDifferential, MixedRunsInOneProcess)
+TEST_P(LzssSharedOut, MixedRunsInOneProcess)
 {
     // Encoder and decoder runs in random order, each on the state the ones
     // before left behind: coded files, truncated ones, garbage, short sources
@@ -176,7 +225,7 @@ TEST_F(LzssDifferential, MixedRunsInOneProcess)
     }
 }
 
-TEST_F(LzssDifferential, RoundTripWhateverRanBefore)
+TEST_P(LzssSharedOut, RoundTripWhateverRanBefore)
 {
     // The same source after different histories may code differently near its
     // end, but it always restores.
@@ -194,5 +243,40 @@ TEST_F(LzssDifferential, RoundTripWhateverRanBefore)
         }
     }
 }
+
+TEST_F(LzssDifferential, WorkersThatCannotStartLeaveTheRunToTheCallingThread)
+{
+    // In a child process at its user's process limit, so that the first
+    // worker's thread cannot be started, or (as root, whose child becomes
+    // nobody with one process) only the first one can.
+    const Bytes source = MakeData(DataKind::Text, 100000, 9);
+    std::vector<rlim_t> limits = {0};
+    if (geteuid() == 0)
+        limits.push_back(2);
+    for (rlim_t limit : limits) {
+        SCOPED_TRACE("process limit " + std::to_string(limit));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(3);
+            const rlimit processes{limit, limit};
+            if (setrlimit(RLIMIT_NPROC, &processes) != 0)
+                _exit(3);
+            SetEncoderWorkers(3, MinParallelStart);
+            Bytes coded, restored;
+            if (!RunsAgree(Direction::Encode, source, &coded) || !RunsAgree(Direction::Decode, coded, &restored) ||
+                restored != source)
+                _exit(1);
+            _exit(EncoderWorkersUsed() == 0 ? 0 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: differs from the baseline; 2: workers were used; 3: no set-up";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sharings, LzssSharedOut, ::testing::ValuesIn(Sharings), SharingName);
 
 } // namespace
