@@ -1,8 +1,9 @@
 # make run       installs what is missing, builds and starts Quillvane
 # make test      installs what is missing, builds and runs every test headless:
 #                the plain build, the same tests built with AddressSanitizer and
-#                UndefinedBehaviorSanitizer, a short run of each fuzz target, and
-#                the Debian package installed and removed (as root only)
+#                UndefinedBehaviorSanitizer, the encoder's worker threads under
+#                ThreadSanitizer, a short run of each fuzz target, and the
+#                Debian package installed and removed (as root only)
 # make test-deb  the Debian package alone (scripts/check-deb; sudo when not root)
 
 BUILD ?= build
@@ -18,7 +19,7 @@ SANITIZED_ENV = QT_QPA_PLATFORM=offscreen \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: deps build run test test-plain test-sanitized fuzz-smoke test-deb clean
+.PHONY: deps build run test test-plain test-sanitized test-threads fuzz-smoke test-deb clean
 
 deps:
 	bash scripts/install-deps
@@ -30,7 +31,7 @@ build: deps
 run: build
 	$(BUILD)/bin/quillvane
 
-test: test-plain test-sanitized fuzz-smoke
+test: test-plain test-sanitized test-threads fuzz-smoke
 	@if [ "$$(id -u)" -eq 0 ]; then $(MAKE) --no-print-directory test-deb; \
 	else echo "make test: the Debian package check installs a package; run 'make test-deb' for it"; fi
 
@@ -45,6 +46,14 @@ test-sanitized: deps
 	cmake --build build-sanitized -j $(JOBS)
 	cd build-sanitized && $(SANITIZED_ENV) ctest --output-on-failure -j $(JOBS) -LE slow --repeat until-pass:2
 
+# The codec's runs with workers, under ThreadSanitizer; the 16-worker and
+# megabyte cases are left to the other builds, as they take minutes here.
+test-threads: deps
+	CC=clang CXX=clang++ cmake -S . -B build-threads -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE_THREADS=ON
+	cmake --build build-threads -j $(JOBS) --target qvcodec_tests
+	TSAN_OPTIONS=halt_on_error=1 build-threads/bin/qvcodec_tests \
+	  --gtest_filter='Sharings/*:*CannotStart*:-*SixteenWorkers*:*MegabytesOfData*'
+
 fuzz-smoke: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzz-all
@@ -54,4 +63,4 @@ test-deb: build
 	bash scripts/check-deb $(BUILD)
 
 clean:
-	rm -rf $(BUILD) build-sanitized build-fuzz
+	rm -rf $(BUILD) build-sanitized build-threads build-fuzz
