@@ -277,6 +277,8 @@ bool ParallelRun::start()
     return false;
 }
 
+// Records a write of the scratch entry by the operation of the given order,
+// and sets the entry back to Unwritten for the next one.
 QV_INLINE void noteScratch(Worker &worker, std::uint64_t order)
 {
     std::uint16_t &scratch = worker.trees.parent[WindowTrees::None];
