@@ -244,6 +244,18 @@ void DecodeStream()
     }
 }
 
+void Run(bool encode, std::FILE *source, std::FILE *target, std::FILE *diagnostics)
+{
+    SourceStream = source;
+    TargetStream = target;
+    Diagnostics = diagnostics;
+    if (encode)
+        EncodeStream();
+    else
+        DecodeStream();
+    SourceStream = TargetStream = Diagnostics = nullptr;
+}
+
 void ResetState()
 {
     std::memset(RingBuffer, 0, sizeof RingBuffer);

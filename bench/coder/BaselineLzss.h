@@ -35,4 +35,9 @@ void EncodeStream();
 void DecodeStream();
 void ResetState(); // all zero, as at program start
 
+// One run over the given streams (diagnostics: nullptr for silence): points
+// the three globals at them, runs EncodeStream or DecodeStream, and sets them
+// back to nullptr.
+void Run(bool encode, std::FILE *source, std::FILE *target, std::FILE *diagnostics);
+
 } // namespace baseline

@@ -7,18 +7,13 @@
 int main(int argc, char **argv)
 {
     bool decode = false;
-    baseline::Diagnostics = nullptr;
+    std::FILE *diagnostics = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-d") == 0)
             decode = true;
         else if (std::strcmp(argv[i], "-v") == 0)
-            baseline::Diagnostics = stderr;
+            diagnostics = stderr;
     }
-    baseline::SourceStream = stdin;
-    baseline::TargetStream = stdout;
-    if (decode)
-        baseline::DecodeStream();
-    else
-        baseline::EncodeStream();
+    baseline::Run(!decode, stdin, stdout, diagnostics);
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

@@ -4,10 +4,11 @@
 #include "Lzss.h"
 
 CodecRunStatus RunCodec(CodecDirection direction, int sourceFd, int targetFd,
-                        std::function<void(std::uint64_t)> progress)
+                        std::function<void(std::uint64_t)> progress, std::size_t sourceBlock,
+                        std::size_t targetBlock)
 {
-    InputByteStream source(sourceFd);
-    OutputByteStream target(targetFd);
+    InputByteStream source(sourceFd, sourceBlock);
+    OutputByteStream target(targetFd, targetBlock);
     source.setProgress(std::move(progress));
     SourceStream = &source;
     TargetStream = &target;

@@ -3,8 +3,11 @@
 // the codec itself stays as Lzss.h describes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+
+#include "ByteStream.h"
 
 enum class CodecDirection { Encode, Decode };
 
@@ -16,10 +19,12 @@ struct CodecRunStatus {
     bool ok() const { return readError == 0 && writeError == 0; }
 };
 
-// Wraps `sourceFd` and `targetFd` (neither is closed) in block-buffered streams,
-// points SourceStream/TargetStream at them, runs EncodeStream or DecodeStream,
-// flushes the target and puts both globals back to nullptr. `progress`, if set,
-// gets the source bytes read so far after each block. The encoder's diagnostics
-// go wherever SetDiagnostics() said.
+// Wraps `sourceFd` and `targetFd` (neither is closed) in block-buffered streams
+// of the given block sizes, points SourceStream/TargetStream at them, runs
+// EncodeStream or DecodeStream, flushes the target and puts both globals back
+// to nullptr. `progress`, if set, gets the source bytes read so far after each
+// block. The encoder's diagnostics go wherever SetDiagnostics() said.
 CodecRunStatus RunCodec(CodecDirection direction, int sourceFd, int targetFd,
-                        std::function<void(std::uint64_t bytesRead)> progress = {});
+                        std::function<void(std::uint64_t bytesRead)> progress = {},
+                        std::size_t sourceBlock = InputByteStream::DefaultBlockSize,
+                        std::size_t targetBlock = OutputByteStream::DefaultBlockSize);

@@ -14,6 +14,7 @@
 
 #include "BaselineLzss.h"
 #include "ByteStream.h"
+#include "CodecRun.h"
 #include "Lzss.h"
 
 namespace lzssfuzz {
@@ -35,19 +36,7 @@ inline Bytes codecRun(bool encode, const std::uint8_t *data, std::size_t size,
     if (source < 0 || target < 0 || (size > 0 && ::write(source, data, size) != static_cast<ssize_t>(size)))
         std::abort();
     ::lseek(source, 0, SEEK_SET);
-    {
-        InputByteStream in(source, block);
-        OutputByteStream out(target, block);
-        SourceStream = &in;
-        TargetStream = &out;
-        if (encode)
-            EncodeStream();
-        else
-            DecodeStream();
-        SourceStream = nullptr;
-        TargetStream = nullptr;
-        out.flush();
-    }
+    RunCodec(encode ? CodecDirection::Encode : CodecDirection::Decode, source, target, {}, block, block);
     Bytes result(static_cast<std::size_t>(::lseek(target, 0, SEEK_END)));
     if (!result.empty() && ::pread(target, result.data(), result.size(), 0) != static_cast<ssize_t>(result.size()))
         std::abort();
@@ -68,13 +57,7 @@ inline Bytes baselineRun(bool encode, const std::uint8_t *data, std::size_t size
         std::abort();
     if (size == 0)
         std::fgetc(in); // an empty source: use up the placeholder byte
-    baseline::SourceStream = in;
-    baseline::TargetStream = out;
-    baseline::Diagnostics = nullptr;
-    if (encode)
-        baseline::EncodeStream();
-    else
-        baseline::DecodeStream();
+    baseline::Run(encode, in, out, nullptr);
     std::fclose(in);
     std::fclose(out);
     Bytes result(buffer, buffer + length);

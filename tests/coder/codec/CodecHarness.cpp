@@ -57,21 +57,9 @@ Run CodecRun(Direction direction, const Bytes &input, std::size_t inputBlock, st
     MemoryFile source(input);
     MemoryFile target;
     TempFile diagnostics;
-    {
-        InputByteStream in(source.fd(), inputBlock);
-        OutputByteStream out(target.fd(), outputBlock);
-        SourceStream = &in;
-        TargetStream = &out;
-        SetDiagnostics(diagnostics.file);
-        if (direction == Direction::Encode)
-            EncodeStream();
-        else
-            DecodeStream();
-        SetDiagnostics(nullptr);
-        SourceStream = nullptr;
-        TargetStream = nullptr;
-        out.flush();
-    }
+    SetDiagnostics(diagnostics.file);
+    RunCodec(direction, source.fd(), target.fd(), {}, inputBlock, outputBlock);
+    SetDiagnostics(nullptr);
     return {target.contents(), diagnostics.text()};
 }
 
@@ -81,14 +69,7 @@ Run BaselineRun(Direction direction, const Bytes &input)
     if (!input.empty())
         std::fwrite(input.data(), 1, input.size(), source.file);
     std::rewind(source.file);
-    baseline::SourceStream = source.file;
-    baseline::TargetStream = target.file;
-    baseline::Diagnostics = diagnostics.file;
-    if (direction == Direction::Encode)
-        baseline::EncodeStream();
-    else
-        baseline::DecodeStream();
-    baseline::SourceStream = baseline::TargetStream = baseline::Diagnostics = nullptr;
+    baseline::Run(direction == Direction::Encode, source.file, target.file, diagnostics.file);
     const std::string coded = target.text();
     return {Bytes(coded.begin(), coded.end()), diagnostics.text()};
 }

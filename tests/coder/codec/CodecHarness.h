@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ByteStream.h"
+#include "CodecRun.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -30,7 +31,7 @@ private:
     int fd_;
 };
 
-enum class Direction { Encode, Decode };
+using Direction = CodecDirection;
 
 struct Run {
     Bytes output;

@@ -22,6 +22,32 @@ protected:
     void SetUp() override { ResetBothStates(); }
 };
 
+// One run on both sides; the codec's streams use the given block sizes.
+::testing::AssertionResult RunsAgree(Direction direction, const Bytes &input, Bytes *output = nullptr,
+                                     std::size_t inputBlock = InputByteStream::DefaultBlockSize,
+                                     std::size_t outputBlock = OutputByteStream::DefaultBlockSize)
+{
+    const Run ours = CodecRun(direction, input, inputBlock, outputBlock);
+    const Run theirs = BaselineRun(direction, input);
+    const char *what = direction == Direction::Encode ? "encoding " : "decoding ";
+    if (ours.output != theirs.output) {
+        std::size_t at = 0;
+        while (at < ours.output.size() && at < theirs.output.size() && ours.output[at] == theirs.output[at])
+            ++at;
+        return ::testing::AssertionFailure() << what << input.size() << " bytes: output differs at byte " << at
+                                             << " (sizes " << ours.output.size() << " and "
+                                             << theirs.output.size() << ")";
+    }
+    if (ours.diagnostics != theirs.diagnostics)
+        return ::testing::AssertionFailure() << what << input.size() << " bytes: diagnostics differ";
+    if (auto same = SameStates(); !same)
+        return ::testing::AssertionFailure() << what << input.size() << " bytes: state differs, "
+                                             << same.message();
+    if (output)
+        *output = ours.output;
+    return ::testing::AssertionSuccess();
+}
+
 // How an encoder run shares its work out: on the calling thread alone, or
 // with workers taking over at various points, down to the earliest.
 struct Sharing {
@@ -60,35 +86,19 @@ protected:
         return ::testing::AssertionFailure() << size << " bytes coded with " << EncoderWorkersUsed()
                                              << " workers, not " << sharing.workers;
     }
+
+    // Codes and restores `source` on both sides, with the workers asked for.
+    void roundTripAgrees(const Bytes &source) const
+    {
+        Bytes coded, restored;
+        ASSERT_TRUE(RunsAgree(Direction::Encode, source, &coded));
+        ASSERT_TRUE(usedTheWorkers(source.size()));
+        ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
+        ASSERT_EQ(restored, source);
+    }
 };
 
 std::string SharingName(const ::testing::TestParamInfo<Sharing> &info) { return info.param.name; }
-
-// One run on both sides; the codec's streams use the given block sizes.
-::testing::AssertionResult RunsAgree(Direction direction, const Bytes &input, Bytes *output = nullptr,
-                                     std::size_t inputBlock = InputByteStream::DefaultBlockSize,
-                                     std::size_t outputBlock = OutputByteStream::DefaultBlockSize)
-{
-    const Run ours = CodecRun(direction, input, inputBlock, outputBlock);
-    const Run theirs = BaselineRun(direction, input);
-    const char *what = direction == Direction::Encode ? "encoding " : "decoding ";
-    if (ours.output != theirs.output) {
-        std::size_t at = 0;
-        while (at < ours.output.size() && at < theirs.output.size() && ours.output[at] == theirs.output[at])
-            ++at;
-        return ::testing::AssertionFailure() << what << input.size() << " bytes: output differs at byte " << at
-                                             << " (sizes " << ours.output.size() << " and "
-                                             << theirs.output.size() << ")";
-    }
-    if (ours.diagnostics != theirs.diagnostics)
-        return ::testing::AssertionFailure() << what << input.size() << " bytes: diagnostics differ";
-    if (auto same = SameStates(); !same)
-        return ::testing::AssertionFailure() << what << input.size() << " bytes: state differs, "
-                                             << same.message();
-    if (output)
-        *output = ours.output;
-    return ::testing::AssertionSuccess();
-}
 
 // Sizes around the lookahead (18), the start position (4078), the ring (4096)
 // and the output stream's block.
@@ -102,12 +112,7 @@ TEST_P(LzssSharedOut, EveryKindAndSizeCodesAndRestoresAsTheBaseline)
     for (DataKind kind : AllDataKinds)
         for (std::size_t size : EdgeSizes) {
             SCOPED_TRACE(std::string(DataKindName(kind)) + ", " + std::to_string(size) + " bytes");
-            const Bytes source = MakeData(kind, size, seed++);
-            Bytes coded, restored;
-            ASSERT_TRUE(RunsAgree(Direction::Encode, source, &coded));
-            ASSERT_TRUE(usedTheWorkers(size));
-            ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
-            ASSERT_EQ(restored, source);
+            ASSERT_NO_FATAL_FAILURE(roundTripAgrees(MakeData(kind, size, seed++)));
         }
 }
 
@@ -128,12 +133,7 @@ TEST_P(LzssSharedOut, MegabytesOfData)
     for (auto [kind, size] : {std::pair{DataKind::Text, 3u << 20}, std::pair{DataKind::Random, 1u << 20},
                               std::pair{DataKind::Runs, 1u << 20}, std::pair{DataKind::Zeros, 1u << 20}}) {
         SCOPED_TRACE(DataKindName(kind));
-        const Bytes source = MakeData(kind, size, 7);
-        Bytes coded, restored;
-        ASSERT_TRUE(RunsAgree(Direction::Encode, source, &coded));
-        ASSERT_TRUE(usedTheWorkers(size));
-        ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
-        ASSERT_EQ(restored, source);
+        ASSERT_NO_FATAL_FAILURE(roundTripAgrees(MakeData(kind, size, 7)));
     }
 }
 
