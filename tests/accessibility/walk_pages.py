@@ -429,11 +429,14 @@ def main():
     with open(os.path.join(folder, "notes.txt"), "w") as notes:
         notes.write("A needle in the notes.\n")
     session = None
+    walk = None
     try:
         session = Session(program, folder)
         walk = Walk(session, folder)
         walk.run()
     except Failure as failure:
+        for problem in walk.problems if walk else []:
+            print(problem)
         print(f"FAILED: {failure}")
         if session is not None:
             for title, nodes in session.windows().items():
