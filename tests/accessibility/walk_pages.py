@@ -206,7 +206,7 @@ class Walk:
     def page(self, where, expected, covered=()):
         """The main window's page: the surface shows exactly `expected`, as
         (role, name) in stacking order; the rule holds everywhere on it."""
-        nodes = self.s.windows()["Quillvane"]
+        nodes = self.main_window()
         got = self.surface(nodes)
         if got != expected:
             self.problems.append(f"{where}: shows {got}, expected {expected}")
@@ -216,7 +216,7 @@ class Walk:
     def on_page(self, where, expected, covered=()):
         """Waits for the page (a press is carried out from the program's event loop)."""
         def arrived():
-            return self.surface(self.s.windows()["Quillvane"]) == expected
+            return self.surface(self.main_window()) == expected
         try:
             wait_until(where, arrived, timeout=5)
         except Failure:
@@ -265,7 +265,7 @@ class Walk:
         self.on_page("Start page after About", self.START)
 
     def editor(self):
-        press(self.button(self.s.windows()["Quillvane"], "Open Editor"))
+        press(self.button(self.main_window(), "Open Editor"))
         nodes = self.on_page("Editor page", self.EDITOR)
         self.tool_bar(nodes, "Editor page", enabled={"New", "Open", "Save As", "Save", "Font", "Find"})
 
@@ -278,66 +278,58 @@ class Walk:
         wait_until("the dialog's Open button", lambda: "Press" in self.button(self.s.window("Open"), "Open").actions)
         press(self.button(self.s.window("Open"), "Open"))
         self.s.gone("Open")
-        status = wait_until("the status text", lambda: self.status_text() == path and path)
-        document = find(self.s.windows()["Quillvane"], "text", "Document")
-        text = document.obj.get_text_iface()
+        wait_until("the status text to read the opened file's path", lambda: self.status_text() == path)
+        text = find(self.main_window(), "text", "Document").obj.get_text_iface()
         if "needle in the notes" not in text.get_text(0, text.get_character_count()):
             self.problems.append("Editor page: the opened document's text cannot be read")
-        if status != path:
-            self.problems.append(f"Editor page: status text {self.status_text()!r}, expected {path!r}")
 
         # Find selects the match in the document: Cut and Copy become
         # pressable; once copied, Paste does too.
-        press(self.tool(self.s.windows()["Quillvane"], "Find"))
+        press(self.tool(self.main_window(), "Find"))
         find_dialog = self.s.window("Find")
         self.check(find_dialog, "Find dialog")
         type_into(find(find_dialog, "text", "Find what:"), "needle")
         wait_until("Find Next", lambda: "Press" in self.button(self.s.window("Find"), "Find Next").actions)
         press(self.button(self.s.window("Find"), "Find Next"))
-        wait_until("Cut and Copy", lambda: all("Press" in self.tool(self.s.windows()["Quillvane"], name).actions
+        wait_until("Cut and Copy", lambda: all("Press" in self.tool(self.main_window(), name).actions
                                                for name in ("Cut", "Copy")))
-        press(self.tool(self.s.windows()["Quillvane"], "Copy"))
-        wait_until("Paste", lambda: "Press" in self.tool(self.s.windows()["Quillvane"], "Paste").actions)
-        self.tool_bar(self.s.windows()["Quillvane"], "Editor page with a selection", enabled=set(self.TOOLS))
+        press(self.tool(self.main_window(), "Copy"))
+        wait_until("Paste", lambda: "Press" in self.tool(self.main_window(), "Paste").actions)
+        self.tool_bar(self.main_window(), "Editor page with a selection", enabled=set(self.TOOLS))
         press(self.button(self.s.window("Find"), "Cancel"))
         self.s.gone("Find")
 
-        press(self.tool(self.s.windows()["Quillvane"], "Font"))
-        font = self.s.window("Select Font")
-        self.check(font, "Font dialog")
-        press(self.button(font, "Cancel"))
-        self.s.gone("Select Font")
+        press(self.tool(self.main_window(), "Font"))
+        self.visit("Select Font", "Font dialog", close="Cancel")
 
         # New empties the status text again.
-        press(self.tool(self.s.windows()["Quillvane"], "New"))
+        press(self.tool(self.main_window(), "New"))
         wait_until("the status text to empty", lambda: self.status_text() == "")
 
         self.coding()
 
     def coding(self):
-        nodes = self.s.windows()["Quillvane"]
+        nodes = self.main_window()
         menu = [n for n in nodes if n.role == "menu item"]
         if [n.name for n in menu] != ["File", "Edit", "Coding/decoding", "CPU type", "Help"]:
             self.problems.append(f"Editor page: menus {[n.name for n in menu]}")
         # The Coding page has no picture button: its way in is a menu item.
-        code = self.menu_item("Code/Decode")
-        press(code)
+        press(self.menu_item("Code/Decode"))
         coding = self.on_page("Coding page", self.CODING)
 
-        # A message box with an icon: the names are checked left empty.
+        # Coding with no file chosen: a message box with an icon.
         press(self.button(coding, "Bebin coding"))
-        box = self.s.window("ERROR")
-        self.check(box, "ERROR box")
-        if find(box, "label", "Введите имя файла для кодирования") is None:
-            self.problems.append(f"ERROR box: its text cannot be read: {box}")
-        press(self.button(box, "OK"))
-        self.s.gone("ERROR")
 
-        press(self.button(self.s.windows()["Quillvane"], "<<Back"))
+        def readable(box):
+            if find(box, "label", "Введите имя файла для кодирования") is None:
+                self.problems.append(f"ERROR box: its text cannot be read: {box}")
+        self.visit("ERROR", "ERROR box", close="OK", inspect=readable)
+
+        press(self.button(self.main_window(), "<<Back"))
         self.on_page("Start page after Coding", self.START)
 
     def player(self):
-        press(self.button(self.s.windows()["Quillvane"], "Open Quillvane Player"))
+        press(self.button(self.main_window(), "Open Quillvane Player"))
         # Image9 covers the Start page's buttons; Image11 keeps a strip right of the video panel.
         nodes = self.on_page("Player page", self.PLAYER, covered={"Open Editor", "About", "Quit"})
         strip = [n for n in nodes if n.name == "Open Quillvane Player"]
@@ -345,23 +337,20 @@ class Walk:
             self.problems.append("Player page: the strip of Open Quillvane Player offers no Press")
 
         press(self.button(nodes, "Open File"))
-        dialog = self.s.window("Open")
-        self.check(dialog, "Open media dialog")
-        press(self.button(dialog, "Cancel"))
-        self.s.gone("Open")
+        self.visit("Open", "Open media dialog", close="Cancel")
 
-        press(self.button(self.s.windows()["Quillvane"], "<<Back"))
+        press(self.button(self.main_window(), "<<Back"))
         self.on_page("Start page after Player", self.START)
 
     def quit(self):
-        press(self.button(self.s.windows()["Quillvane"], "Quit"))
+        press(self.button(self.main_window(), "Quit"))
         box = self.exit_box()
         self.check(box, "Exit box")
         press(self.button(box, "No"))
         wait_until("the exit box to close", lambda: self.exit_box(wait=False) is None)
         self.page("Start page after No", self.START)
 
-        press(self.button(self.s.windows()["Quillvane"], "Quit"))
+        press(self.button(self.main_window(), "Quit"))
         press(self.button(self.exit_box(), "Yes"))
         try:
             code = self.s.program.wait(TIMEOUT)
@@ -371,6 +360,20 @@ class Walk:
             self.problems.append(f"the program ended with {code}")
 
     # ---- pieces ----
+
+    def main_window(self):
+        """The main window's shown objects."""
+        return self.s.windows()["Quillvane"]
+
+    def visit(self, title, where, close, inspect=None):
+        """The window that is opening: the rule holds on it, then its button
+        `close` closes it."""
+        nodes = self.s.window(title)
+        self.check(nodes, where)
+        if inspect:
+            inspect(nodes)
+        press(self.button(nodes, close))
+        self.s.gone(title)
 
     def exit_box(self, wait=True):
         """The exit question: a box captioned like the window, saying "Exit?"."""
@@ -384,7 +387,7 @@ class Walk:
         return wait_until("the exit question", box) if wait else box()
 
     def status_text(self):
-        nodes = self.s.windows()["Quillvane"]
+        nodes = self.main_window()
         bar = find(nodes, "status bar", "Status")
         labels = [n for n in nodes if n.role == "label" and n.path.startswith(bar.path + "/")]
         return labels[0].name if len(labels) == 1 else None
@@ -407,7 +410,7 @@ class Walk:
 
     def menu_item(self, name):
         # Items of a closed menu are not shown; the bridge still reaches them.
-        bar = find(self.s.windows()["Quillvane"], "menu bar", "Main menu")
+        bar = find(self.main_window(), "menu bar", "Main menu")
 
         def search(obj):
             for child in children(obj):
