@@ -12,7 +12,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include <optional>
 
 namespace {
 
