@@ -12,7 +12,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-
 namespace {
 
 // Whether a click can reach the control now: it is shown and at some point
