@@ -1,5 +1,6 @@
 #include "TForm1.h"
 
+#include "Accessibility.h"
 #include "CodingPage.h"
 #include "EditCommands.h"
 #include "EditorDocument.h"
@@ -22,6 +23,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -42,13 +44,6 @@ QImage loadPicture(const char *name)
     QFile file(QStringLiteral(":/pictures/%1.jpg").arg(QLatin1String(name)));
     file.open(QIODevice::ReadOnly);
     return decodeJpeg(file.readAll());
-}
-
-// A caption without its access-key marks, for screen readers.
-QString spoken(const QString &caption)
-{
-    QString text = caption;
-    return text.remove(QLatin1Char('&'));
 }
 
 // Tool-bar buttons stand edge to edge from the bar's left end.
@@ -90,6 +85,7 @@ static void loadResources()
 TForm1::TForm1(std::unique_ptr<Prompts> prompts) : prompts_(std::move(prompts))
 {
     loadResources();
+    installAccessibility();
     if (!prompts_)
         prompts_ = std::make_unique<QtPrompts>(this, [this](const QString &file) { showHelp(file); });
 
@@ -176,6 +172,8 @@ void TForm1::createControls()
 
     RichEdit1 = place(new RichEditBox(s), "RichEdit1", 8, 128, 729, 321, false, Qt::IBeamCursor);
     RichEdit1->setAccessibleName(QStringLiteral("Document"));
+    RichEdit1->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the document"));
+    RichEdit1->horizontalScrollBar()->setAccessibleName(QStringLiteral("Scroll the document sideways"));
     ToolBar1 = place(new QToolBar(s), "ToolBar1", 0, 0, ClientWidth, ToolBarHeight, false);
     ToolBar1->setAccessibleName(QStringLiteral("Editor tool bar"));
     StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, ClientHeight - StatusBarHeight, ClientWidth,
@@ -199,7 +197,6 @@ void TForm1::createControls()
     const auto button = [s](const char *name, const char *caption, int left, int top, int width,
                             const char *description) {
         auto *b = place(new QPushButton(QString::fromUtf8(caption), s), name, left, top, width, 25, false);
-        b->setAccessibleName(QString::fromUtf8(caption));
         b->setAccessibleDescription(QLatin1String(description));
         return b;
     };
@@ -229,27 +226,28 @@ void TForm1::createToolBar()
     style->setParent(ToolBar1);
     ToolBar1->setStyle(style);
 
-    const auto add = [this](QAction *action, const char *name) {
+    // The buttons show only glyphs, so each is named by its command.
+    const auto add = [this](QAction *action, const char *name, const char *command) {
         ToolBar1->addAction(action);
         auto *b = qobject_cast<QToolButton *>(ToolBar1->widgetForAction(action));
         b->setObjectName(QLatin1String(name));
         b->setFixedSize(23, 22);
-        b->setAccessibleName(spoken(action->text()));
+        b->setAccessibleName(QLatin1String(command));
         b->installEventFilter(this);  // only ToolButton5 shows a tooltip
         return b;
     };
     const auto own = [this](const char *caption, int glyph) {
         return new QAction(ImageList1[glyph], QString::fromUtf8(caption), this);
     };
-    ToolButton1 = add(own("&New", 2), "ToolButton1");
-    ToolButton2 = add(own("&Open", 3), "ToolButton2");
-    ToolButton3 = add(own("&save as", 6), "ToolButton3");
-    ToolButton4 = add(own("&Save", 5), "ToolButton4");
-    ToolButton6 = add(editCommands->EditCut1, "ToolButton6");
-    ToolButton7 = add(editCommands->EditCopy1, "ToolButton7");
-    ToolButton5 = add(editCommands->EditPaste1, "ToolButton5");
-    ToolButton8 = add(own("&FontChange", 10), "ToolButton8");
-    ToolButton9 = add(own("ToolButton9", 14), "ToolButton9");
+    ToolButton1 = add(own("&New", 2), "ToolButton1", "New");
+    ToolButton2 = add(own("&Open", 3), "ToolButton2", "Open");
+    ToolButton3 = add(own("&save as", 6), "ToolButton3", "Save As");
+    ToolButton4 = add(own("&Save", 5), "ToolButton4", "Save");
+    ToolButton6 = add(editCommands->EditCut1, "ToolButton6", "Cut");
+    ToolButton7 = add(editCommands->EditCopy1, "ToolButton7", "Copy");
+    ToolButton5 = add(editCommands->EditPaste1, "ToolButton5", "Paste");
+    ToolButton8 = add(own("&FontChange", 10), "ToolButton8", "Font");
+    ToolButton9 = add(own("ToolButton9", 14), "ToolButton9", "Find");
 }
 
 void TForm1::createMenus()

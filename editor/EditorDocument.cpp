@@ -91,7 +91,6 @@ EditorDocument::EditorDocument(Prompts &prompts, RichEditBox *RichEdit1, QStatus
     // A permanent widget: Qt's temporary messages (status tips on hover)
     // would otherwise hide the status text.
     statusText_->setObjectName(QStringLiteral("StatusText"));
-    statusText_->setAccessibleName(tr("Status text"));
     // A long path must not widen the window.
     statusText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addPermanentWidget(statusText_, 1);

@@ -10,51 +10,31 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// A caption as a screen reader should say it: without the access-key marks.
-QString spoken(const QString &caption)
-{
-    return QString(caption).remove(QLatin1Char('&'));
-}
-
-template <class Control>
-Control *captioned(const QString &caption, QWidget *parent)
-{
-    auto *control = new Control(caption, parent);
-    control->setAccessibleName(spoken(caption));
-    return control;
-}
-
-} // namespace
-
 FindDialog::FindDialog(QWidget *owner) : QDialog(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("FindDialog1"));
     setWindowTitle(QStringLiteral("Find"));
     setModal(false);
 
-    auto *findWhat = captioned<QLabel>(QStringLiteral("Fi&nd what:"), this);
+    auto *findWhat = new QLabel(QStringLiteral("Fi&nd what:"), this);
     findText_ = new QLineEdit(this);
-    findText_->setAccessibleName(spoken(findWhat->text()));
-    findWhat->setBuddy(findText_);
+    findWhat->setBuddy(findText_);  // which names the box for assistive technology
 
-    wholeWord_ = captioned<QCheckBox>(QStringLiteral("Match &whole word only"), this);
-    matchCase_ = captioned<QCheckBox>(QStringLiteral("Match &case"), this);
+    wholeWord_ = new QCheckBox(QStringLiteral("Match &whole word only"), this);
+    matchCase_ = new QCheckBox(QStringLiteral("Match &case"), this);
 
     auto *direction = new QGroupBox(QStringLiteral("Direction"), this);
-    direction->setAccessibleName(direction->title());
-    up_ = captioned<QRadioButton>(QStringLiteral("&Up"), direction);
-    down_ = captioned<QRadioButton>(QStringLiteral("&Down"), direction);
+    up_ = new QRadioButton(QStringLiteral("&Up"), direction);
+    down_ = new QRadioButton(QStringLiteral("&Down"), direction);
     down_->setChecked(true);
     auto *directionLayout = new QHBoxLayout(direction);
     directionLayout->addWidget(up_);
     directionLayout->addWidget(down_);
 
-    findNext_ = captioned<QPushButton>(QStringLiteral("&Find Next"), this);
+    findNext_ = new QPushButton(QStringLiteral("&Find Next"), this);
     findNext_->setDefault(true);
     findNext_->setEnabled(false);
-    cancel_ = captioned<QPushButton>(QStringLiteral("Cancel"), this);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
 
     auto *layout = new QGridLayout(this);
     auto *findRow = new QHBoxLayout;

@@ -1,5 +1,6 @@
 #include "GraphicControls.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -9,6 +10,11 @@
 GraphicControl::GraphicControl(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
+}
+
+bool GraphicControl::hasClickHandler() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&GraphicControl::clicked));
 }
 
 void GraphicControl::mousePressEvent(QMouseEvent *event)
@@ -45,7 +51,6 @@ LabelControl::LabelControl(QWidget *parent, const QString &caption, int pixelHei
     font.setPixelSize(pixelHeight);
     font.setWeight(QFont::Black);
     setFont(font);
-    setAccessibleName(caption);
 }
 
 QColor LabelControl::backgroundColour() const

@@ -11,11 +11,14 @@
 #include <optional>
 
 // Base of both: emits clicked() on a press and release inside the control,
-// and swallows the mouse so nothing beneath it sees the click.
+// and swallows the mouse so nothing beneath it sees the click. To assistive
+// technology one with a click handler is a push button (Accessibility.h).
 class GraphicControl : public QWidget {
     Q_OBJECT
 public:
     explicit GraphicControl(QWidget *parent);
+    // Whether anything is connected to clicked().
+    bool hasClickHandler() const;
 signals:
     void clicked();
 protected:

@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 #include "VideoPanel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -88,7 +89,7 @@ TEST(Window, HoldsEveryControlInPlaceAndInOrder)
         const int index = static_cast<int>(children.indexOf(control));
         EXPECT_GT(index, previous) << p.name << " is stacked out of definition order";
         previous = index;
-        EXPECT_FALSE(control->accessibleName().isEmpty()) << p.name;
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).isEmpty()) << p.name;
     }
 }
 
@@ -212,7 +213,7 @@ TEST(Window, EveryLabelHasItsCaptionFontAndColours)
         auto *label = s.form.clientSurface()->findChild<LabelControl *>(QLatin1String(c.name));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->caption(), QString::fromUtf8(c.caption));
-        EXPECT_EQ(label->accessibleName(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), QString::fromUtf8(c.caption));
         EXPECT_EQ(label->font().family(), QStringLiteral("Arial Black"));
         EXPECT_EQ(label->font().pixelSize(), c.pixelHeight);
         EXPECT_FALSE(label->font().italic());
@@ -252,7 +253,8 @@ TEST(Window, CodingPageControlsHaveTheirCaptionsAndSpokenNames)
     QStringList descriptions;
     for (const auto &[button, caption] : buttons) {
         EXPECT_EQ(button->text(), QString::fromUtf8(caption));
-        EXPECT_EQ(button->accessibleName(), QString::fromUtf8(caption));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QString::fromUtf8(caption));
+        EXPECT_TRUE(button->accessibleName().isEmpty()) << "named by its caption alone";
         EXPECT_EQ(button->font().family(), QStringLiteral("MS Sans Serif")) << "the window's font";
         EXPECT_EQ(button->font().pixelSize(), 11);
         descriptions << button->accessibleDescription();

@@ -1,5 +1,6 @@
 #include "EditorWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -164,8 +165,10 @@ TEST_F(FindDialogTest, EveryControlIsNamedByItsCaption)
         {dialog.downButton(), "Down"},          {dialog.findNextButton(), "Find Next"},
         {dialog.cancelButton(), "Cancel"},
     };
-    for (const auto &[control, name] : named)
-        EXPECT_EQ(control->accessibleName(), name);
+    for (const auto &[control, name] : named) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name), name);
+        EXPECT_TRUE(control->accessibleName().isEmpty()) << name << ": a name of its own would hide its caption";
+    }
 }
 
 TEST_F(FindDialogTest, SearchingWhileTheEditorIsHiddenChangesNothingAndReportsNothing)

@@ -11,6 +11,7 @@
 #include "RichEditBox.h"
 #include "ScriptedPrompts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -468,8 +469,9 @@ TEST_F(EditorDocumentTest, TheStatusTextFillsTheBarAndOutlastsTemporaryMessages)
     openFile(path("h.txt"));
     auto *label = StatusBar1.findChild<QLabel *>("StatusText");
     ASSERT_NE(label, nullptr);
-    EXPECT_FALSE(label->accessibleName().isEmpty());
     EXPECT_EQ(label->text(), path("h.txt"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), path("h.txt"))
+        << "the status text is read as the label's name";
 
     StatusBar1.resize(600, 20);
     StatusBar1.show();

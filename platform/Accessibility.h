@@ -1,0 +1,16 @@
+#pragma once
+// How assistive technology sees our pictures, labels and tool-bar buttons.
+//
+// A picture or label with a click handler is a push button named by the words
+// it shows, whose Press does what a click at its place does: there is none
+// while it is hidden or covered wherever it lies. Any other picture is an
+// image named by its words, any other label a label with its caption. A
+// picture's words are its accessible name.
+//
+// A tool-bar button offers Press while it is enabled. Like every Press here it
+// is carried out from the event loop, so the caller has its answer before a
+// handler opens a dialog and waits in it.
+
+// Registers the interfaces with Qt, before the first control is made; later
+// calls do nothing.
+void installAccessibility();
