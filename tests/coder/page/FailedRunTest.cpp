@@ -40,6 +40,19 @@ Message createFailed(int error)
         return QStringLiteral("Не удалось создать файл «%1»: %2").arg(target, reason(error));
     };
 }
+// A FIFO, device or socket: refused before anything blocks or is written.
+Message sourceRefused()
+{
+    return [](const QString &source, const QString &) {
+        return QStringLiteral("Не удалось открыть файл «%1»: Not a regular file").arg(source);
+    };
+}
+Message targetRefused()
+{
+    return [](const QString &, const QString &target) {
+        return QStringLiteral("Не удалось создать файл «%1»: Not a regular file").arg(target);
+    };
+}
 Message readFailed(int error)
 {
     return [=](const QString &source, const QString &) {
@@ -78,6 +91,12 @@ public:
     using CodingPageTest::file;
     using CodingPageTest::folder;
     using CodingPageTest::path;
+
+    QString fifo(const QString &name) const
+    {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path(name)).constData(), 0666), 0);
+        return path(name);
+    }
 };
 
 void symlinkTo(const QString &target, const QString &name)
@@ -178,9 +197,14 @@ const Failure Failures[] = {
     {"ReadFailure", &Coding,
      [](FailedRun &t) { return std::pair{QStringLiteral("/proc/self/mem"), t.file("t.qvk", Old)}; },
      readFailed(EIO)},
-    {"DiskFull", &Coding,
-     [](FailedRun &t) { return std::pair{t.file("source", Text), QStringLiteral("/dev/full")}; },
-     writeFailed(ENOSPC)},
+    {"DeviceAsTarget", &Coding,
+     [](FailedRun &t) { return std::pair{t.file("source", Text), QStringLiteral("/dev/full")}; }, targetRefused()},
+    {"FifoAsTarget", &Coding,
+     [](FailedRun &t) { return std::pair{t.file("source", Text), t.fifo("t.qvk")}; }, targetRefused()},
+    {"FifoAsSource", &Coding, [](FailedRun &t) { return std::pair{t.fifo("source"), t.file("t.qvk", Old)}; },
+     sourceRefused()},
+    {"DeviceAsSource", &Decoding,
+     [](FailedRun &t) { return std::pair{QStringLiteral("/dev/zero"), t.file("x", Old)}; }, sourceRefused()},
     {"FileSizeLimit", &Coding,
      [](FailedRun &t) { return std::pair{t.file("source", sampleBytes(300'000)), t.file("t.qvk", Old)}; },
      writeFailed(EFBIG), 20'000},
