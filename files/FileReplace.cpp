@@ -265,6 +265,7 @@ int OpenSource(const FolderEntry &where, const SourceRules &rules, OpenedSource 
     }
     if (!rules.streamsToo)
         ::fcntl(out.fd, F_SETFL, ::fcntl(out.fd, F_GETFL) & ~O_NONBLOCK);
+    reached(ReplaceStep::SourceOpened);
     return 0;
 }
 

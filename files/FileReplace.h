@@ -95,6 +95,7 @@ struct ReplaceRules {
 
 // Points at the kernel's own steps, for tests: called after each, in order.
 enum class ReplaceStep {
+    SourceOpened,    // OpenSource has the input open
     DataSynced,      // the new content (or the old one's copy) is on disk
     NameTaken,       // renamed or linked into place
     FolderSynced,    // the folder, with its new entry, is on disk
