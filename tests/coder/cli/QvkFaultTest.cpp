@@ -127,6 +127,10 @@ const HeldCase HeldCases[] = {
      [](const std::string &) { return Listing{}; }},
     {"Terminated", [](const HeldRun &run) { ::kill(run.pid, SIGTERM); }, 128 + SIGTERM, false, "",
      [](const std::string &input) { return Listing{{"work/", ""}, {"work/big", input}}; }},
+    {"Killed", [](const HeldRun &run) { ::kill(run.pid, SIGKILL); }, 128 + SIGKILL, false, "",
+     [](const std::string &input) { return Listing{{"work/", ""}, {"work/big", input}}; }},
+    {"Alarmed", [](const HeldRun &run) { ::kill(run.pid, SIGALRM); }, 128 + SIGALRM, false, "",
+     [](const std::string &input) { return Listing{{"work/", ""}, {"work/big", input}}; }},
 };
 
 class QvkHeldCase : public QvkTest, public ::testing::WithParamInterface<HeldCase> {

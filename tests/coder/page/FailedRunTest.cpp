@@ -3,7 +3,9 @@
 #include "PageFixture.h"
 
 #include "FileSizeLimit.h"
+#include "Lzss.h"
 #include "OrdinaryUser.h"
+#include "RunFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +13,13 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -382,3 +388,60 @@ TEST_F(CodingPageTest, NamesAsLongAsTheFolderTakesWork)
 }
 
 } // namespace
+
+namespace {
+
+// The Coding page's run in a fresh test process (Qt does not outlive a
+// fork) that a signal ends once the whole result is written and synced,
+// before it takes the target's name.
+constexpr const char *SignalVariable = "QV_TEST_SIGNAL_AT_THE_END";
+void signalBeforeTheName(ReplaceStep step)
+{
+    if (step == ReplaceStep::DataSynced)
+        ::raise(std::atoi(std::getenv(SignalVariable)));
+}
+
+} // namespace
+
+TEST_F(CodingPageTest, RunEndedByASignal)
+{
+    const char *files = std::getenv("QV_TEST_FILES");
+    if (!files || !std::getenv(SignalVariable))
+        GTEST_SKIP() << "the other half of ARunEndedByASignalLeavesTheOldTargetAndNothingElse";
+    SetDiagnostics(nullptr);
+    SetReplaceHook(signalBeforeTheName);
+    start(Coding, QString::fromLocal8Bit(files) + "/source", QString::fromLocal8Bit(files) + "/t.qvk");
+    ADD_FAILURE() << "the run went on";
+}
+
+// Ended from outside in the middle of a run, the window leaves the target as
+// it was and nothing beside it; the result being written was the user's alone.
+TEST_F(CodingPageTest, ARunEndedByASignalLeavesTheOldTargetAndNothingElse)
+{
+    const QString source = file("source", sampleBytes(200'000));
+    const QString target = file("t.qvk", Old);
+    {
+        const SourceFile opened(QFile::encodeName(source).toStdString());
+        const TargetFile writing(QFile::encodeName(target).toStdString(), opened);
+        struct stat status {};
+        ASSERT_EQ(::fstat(writing.fd(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0077, 0u) << "readable by others while it is written";
+    }
+    const auto before = snapshot(dir.path());
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv(SignalVariable, std::to_string(signal).c_str(), 1);
+            ::setenv("QV_TEST_FILES", QFile::encodeName(dir.path()).constData(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::execl("/proc/self/exe", "qvcodingpage_tests", "--gtest_filter=CodingPageTest.RunEndedByASignal",
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ended by the signal";
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
