@@ -10,10 +10,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -244,6 +247,40 @@ TEST_F(FileReplaceTest, AnInputReplacedMeanwhileIsNotRemoved)
 
     EXPECT_EQ(RemoveSource(input, source), ChangedDuringRun);
     EXPECT_EQ(readAll(path("input")), "someone else's file");
+}
+
+// The replacement takes the old file's extended attributes, its access
+// control list among them, before it takes its name.
+TEST_F(FileReplaceTest, TheReplacementKeepsTheExtendedAttributesAndTheAccessList)
+{
+    writeAll(path("doc"), "old");
+    ::chmod(path("doc").c_str(), 0640);
+    if (::setxattr(path("doc").c_str(), "user.note", "kept", 4, 0) != 0)
+        GTEST_SKIP() << "no user attributes on this file system";
+    // Owner rw, user nobody r, group r, mask r, others nothing.
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        Entry entries[5] = {{0x01, 6, ~0u}, {0x02, 4, Nobody}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}};
+    } acl;
+    const bool hasAcl = ::setxattr(path("doc").c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
+
+    ASSERT_EQ(replace(path("doc"), "new", WindowRules), 0);
+    char value[256];
+    const ssize_t note = ::getxattr(path("doc").c_str(), "user.note", value, sizeof value);
+    EXPECT_EQ(std::string(value, static_cast<std::size_t>(std::max<ssize_t>(note, 0))), "kept");
+    if (hasAcl) {
+        const ssize_t length = ::getxattr(path("doc").c_str(), "system.posix_acl_access", value, sizeof value);
+        ASSERT_EQ(length, static_cast<ssize_t>(sizeof acl));
+        EXPECT_EQ(std::memcmp(value, &acl, sizeof acl), 0);
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(path("doc").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(readAll(path("doc")), "new");
 }
 
 // A file with other names (or whose owner a new file could not keep) is
