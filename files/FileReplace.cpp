@@ -150,27 +150,26 @@ int copyContent(int from, int to, off_t size, void (*block)() = nullptr)
     return 0;
 }
 
-// A file of our own in $TMPDIR (or /tmp), unreadable to others; `name` is
-// left empty when it has none.
-int createInTemporaryFolder(FolderEntry &folder, std::string &name, const std::string &prefix)
+// A new file in `folder`, 0600: unnamed where the file system can (nothing is
+// left if the process dies), else named exclusively and `name` says so.
+int createUnnamed(int folder, std::string &name)
+{
+    name.clear();
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return fd;
+    const int named = createNamed(folder, ".qv-", name);
+    if (named < 0)
+        name.clear();
+    return named;
+}
+
+// Opens $TMPDIR (or /tmp) as `folder`, for files of ours that its own folder
+// does not take.
+int openTemporaryFolder(FolderEntry &folder)
 {
     const char *tmp = std::getenv("TMPDIR");
-    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/x";
-    if (const int error = folder.open(path); error != 0) {
-        errno = error;
-        return -1;
-    }
-    if (prefix.empty()) {
-        const int fd = ::openat(folder.folder(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
-            return fd;
-        const int named = createNamed(folder.folder(), ".qv-", name);
-        if (named >= 0)
-            ::unlinkat(folder.folder(), name.c_str(), 0);
-        name.clear();
-        return named;
-    }
-    return createNamed(folder.folder(), prefix, name);
+    return folder.openFolder(tmp && *tmp ? tmp : "/tmp");
 }
 
 } // namespace
@@ -222,20 +221,28 @@ int FolderEntry::open(const std::string &path, int base)
     if (path.empty())
         return ENOENT;
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty() || name == "." || name == "..")
         return EISDIR;
+    if (const int error = openFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash), base);
+        error != 0)
+        return error;
+    name_ = std::move(name);
+    return 0;
+}
+
+int FolderEntry::openFolder(const std::string &path, int base)
+{
     const int from = base >= 0 ? base : AT_FDCWD;
-    int fd = ::openat(from, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::openat(from, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES)
-        fd = ::openat(from, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        fd = ::openat(from, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     if (folder_ >= 0)
         ::close(folder_);
     folder_ = fd;
-    name_ = std::move(name);
+    name_.clear();
     return 0;
 }
 
@@ -341,19 +348,16 @@ int FileReplacement::begin(FolderEntry where, const ReplaceRules &rules)
     return createTemporary(where_.folder());
 }
 
-// Unnamed if the file system can (nothing is left when the process dies),
-// named and exclusive otherwise; either way 0600 until commit().
+// Unreadable to others until commit(); named only where the file system
+// cannot do otherwise, and then known to the signal handler.
 int FileReplacement::createTemporary(int folder)
 {
-    fd_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    {
         const SignalsHeld held;
-        fd_ = createNamed(folder, ".qv-", temporary_);
-        if (fd_ >= 0) {
+        fd_ = createUnnamed(folder, temporary_);
+        if (!temporary_.empty()) {
             std::strcpy(PendingName, temporary_.c_str());
             PendingFolder = folder;
-        } else {
-            temporary_.clear();
         }
     }
     if (fd_ >= 0)
@@ -364,10 +368,11 @@ int FileReplacement::createTemporary(int folder)
     // The folder takes no new file: the new content waits elsewhere, to be
     // copied over the old.
     FolderEntry elsewhere;
-    std::string unused;
-    fd_ = createInTemporaryFolder(elsewhere, unused, {});
-    if (fd_ < 0)
+    std::string named;
+    if (openTemporaryFolder(elsewhere) != 0 || (fd_ = createUnnamed(elsewhere.folder(), named)) < 0)
         return whyNot;
+    if (!named.empty())
+        ::unlinkat(elsewhere.folder(), named.c_str(), 0);
     inPlace_ = true;
     return 0;
 }
@@ -505,9 +510,11 @@ int FileReplacement::rewriteInPlace()
     const std::string prefix = "." + where_.name().substr(0, 200) + ".old-";
     int copy = createNamed(where_.folder(), prefix, copyName);
     if (copy >= 0)
-        copyFolder.open("./x", where_.folder());
+        copyFolder.openFolder(".", where_.folder());
+    else if (const int error = openTemporaryFolder(copyFolder); error == 0)
+        copy = createNamed(copyFolder.folder(), prefix, copyName);
     else
-        copy = createInTemporaryFolder(copyFolder, copyName, prefix);
+        errno = error;
     if (copy < 0)
         return errno;
     const auto dropCopy = [&] {

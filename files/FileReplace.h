@@ -39,6 +39,8 @@ public:
     // `base` when given); 0 or the errno. A path that ends in a folder ("/",
     // ".", "..") gives EISDIR.
     int open(const std::string &path, int base = -1);
+    // Opens the folder `path` itself, with no name in it.
+    int openFolder(const std::string &path, int base = -1);
 
     int folder() const { return folder_; }
     const std::string &name() const { return name_; }
