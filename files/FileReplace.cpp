@@ -95,8 +95,19 @@ bool mayFollow(int folder, const struct stat &link)
     return !shared || link.st_uid == ::geteuid() || link.st_uid == status.st_uid;
 }
 
+// Read, not set and put back: another thread may be creating a file.
 mode_t currentUmask()
 {
+    if (std::FILE *status = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask);
+    }
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
