@@ -140,6 +140,8 @@ const FileCase FileCases[] = {
      {file("t", "abcdefgh")}},
     {"EscapesNamesInMessages", {}, {"a\nqvk: b\x1b[2J\\\xff\xc2\x9b\xc3\xa9"}, "", 1,
      "qvk: a\\nqvk: b\\033[2J\\\\\\377\\302\\233\xc3\xa9: No such file or directory\n", file("", ""), {}},
+    {"EscapesUnknownOptions", {}, {"-\x1b[2J"}, "", 1, "qvk: unknown option '-\\033' (try 'qvk -h')\n", file("", ""),
+     {}},
     {"UnknownOption", {file("a", A)}, {"-x", "a"}, "", 1, "qvk: unknown option '-x' (try 'qvk -h')\n", file("", ""),
      {file("a", A)}},
     {"UnknownLongOption", {file("a", A)}, {"--fast", "a"}, "", 1, "qvk: unknown option '--fast' (try 'qvk -h')\n",
