@@ -32,8 +32,8 @@ bool Closed[3] = {};
 
 // A closed standard descriptor would be handed to the next file opened: the
 // error lines (or, with -v, the progress lines) would then be written into a
-// coded file. /dev/null takes its place instead.
-// A run that would read or write one of them fails instead.
+// coded file. /dev/null takes its place instead, and a run that would read or
+// write it fails.
 void openClosedStandardDescriptors()
 {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
@@ -91,7 +91,8 @@ bool endsInsideAnItem(int fd, off_t from, off_t to)
     int items = 0;     // left in the current group
     int owed = 0;      // bytes the current item still needs
     for (off_t at = from; at < to;) {
-        const ssize_t got = ::pread(fd, block.data(), static_cast<std::size_t>(std::min<off_t>(to - at, block.size())), at);
+        const auto wanted = static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(block.size())));
+        const ssize_t got = ::pread(fd, block.data(), wanted, at);
         if (got <= 0)
             return false;
         for (ssize_t i = 0; i < got; ++i) {
