@@ -2,22 +2,21 @@
 
 #include "DocumentFormat.h"
 #include "ErrorDisplay.h"
-#include "InPlaceFile.h"
+#include "FileReplace.h"
 #include "RichEditBox.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTextCharFormat>
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -60,22 +59,11 @@ QByteArray readFile(const QString &path)
     return bytes;
 }
 
-// Where the folder takes no new file the document goes over the old bytes
-// (see InPlaceFile.h).
-void writeInPlace(const QString &path, const QByteArray &bytes)
+// The system's reason, in Qt's words where the tests and users know those.
+QString saveReason(int error)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        fail("Cannot create file", path, systemReason(errno));
-    const int error = rewriteInPlace(fd, bytes.size(), [&bytes](char *block, std::size_t size, off_t offset) {
-        const auto count = std::min<qsizetype>(static_cast<qsizetype>(size), bytes.size() - offset);
-        std::memcpy(block, bytes.constData() + offset, static_cast<std::size_t>(count));
-        return static_cast<ssize_t>(count);
-    });
-    if (::close(fd) != 0 && error == 0)
-        fail("Cannot write file", path, systemReason(errno));
-    if (error != 0)
-        fail("Cannot write file", path, systemReason(error));
+    return error == EISDIR ? QStringLiteral("Filename refers to a directory")
+                           : QString::fromLocal8Bit(FileErrorText(error));
 }
 
 } // namespace
@@ -151,25 +139,27 @@ void EditorDocument::writeDocument(const QString &path) const
 {
     const QByteArray rtf =
         writeRtf(*RichEdit1->document(), RichEdit1->font(), RichEdit1->palette().color(QPalette::Text));
-    // Written beside the file and renamed over it, so a failure (a full disk,
-    // the size limit, a vanished folder) leaves the old file whole. QSaveFile
-    // writes through a symbolic link to its target and keeps the file's
-    // permissions.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (QFileInfo(path).isFile())
-            return writeInPlace(path, rtf);
-        fail("Cannot create file", path, file.errorString());
+    // A new file takes the old one's place only once it is whole and synced,
+    // so a failure (a full disk, the size limit, a vanished folder) or a kill
+    // leaves the old file; see FileReplace.h for links, owners and in place.
+    static constexpr int Ending[] = {SIGTERM, SIGHUP, SIGINT};
+    const ReplaceSignals ending(Ending, 3);
+    FolderEntry where;
+    FileReplacement file;
+    int error = where.open(QFile::encodeName(path).toStdString());
+    if (error == 0)
+        error = file.begin(std::move(where),
+                           {.followLinks = true, .overwrite = true, .writableOnly = true, .inPlaceWhenNeeded = true});
+    if (error != 0)
+        fail("Cannot create file", path, saveReason(error));
+    for (qsizetype done = 0; done < rtf.size();) {
+        const ssize_t put = ::write(file.fd(), rtf.constData() + done, static_cast<std::size_t>(rtf.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            fail("Cannot write file", path, saveReason(put < 0 ? errno : EIO));
+        done += put;
     }
-    // Qt's commit overlooks an error of its own final flush and would rename
-    // a cut-short file over the old one: flush first and look. Its text for
-    // that error is "Unknown error", so the reason is the system's.
-    errno = 0;
-    if (file.write(rtf) != rtf.size() || !file.flush()) {
-        const QString reason = errno != 0 ? systemReason(errno) : file.errorString();
-        file.cancelWriting();
-        fail("Cannot write file", path, reason);
-    }
-    if (!file.commit())
-        fail("Cannot write file", path, file.errorString());
+    if (const int failed = file.commit(); failed != 0)
+        fail("Cannot write file", path, saveReason(failed));
 }

@@ -41,9 +41,11 @@ public:
     //
     // Both saves replace the file whole or not at all: a failed write throws
     // PlatformError and leaves the old file and the document's state as they
-    // were. A symbolic link keeps pointing at the file it names and the
-    // file keeps its permissions; in a folder that takes no new file the file
-    // is written in place.
+    // were. A symbolic link keeps pointing at the file it names (one another
+    // user planted in a shared sticky folder is refused) and the file keeps
+    // its owner, group, permissions and other names; where a new file could
+    // not keep them, or the folder takes no new file, the file is written in
+    // place. See FileReplace.h.
     void saveToCurrentFile();
 
     bool isUntitled() const;

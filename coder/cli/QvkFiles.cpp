@@ -1,95 +1,64 @@
 #include "QvkFiles.h"
 
 #include "CodecRun.h"
+#include "FileReplace.h"
 #include "Lzss.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char *Suffix = ".qvk";
 constexpr std::size_t SuffixLength = 4;
 
-// The temporary output being written (a name in the folder PendingFolder),
-// removed by the signal handler if the run is interrupted: an interrupted run
-// leaves no partial file either.
-char PendingTemporary[16];
-volatile std::sig_atomic_t PendingFolder = -1;
+// Every signal that would end qvk and can be caught: an interrupted run
+// leaves no partial file (SIGXFSZ is ignored instead, see RunQvk).
+constexpr int CleanedUpSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+                                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 
-extern "C" void removePendingAndDie(int signal)
-{
-    if (PendingFolder >= 0)
-        ::unlinkat(PendingFolder, PendingTemporary, 0);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-constexpr int CleanedUpSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-
-void installSignalHandlers()
-{
-    for (int signal : CleanedUpSignals) {
-        struct sigaction old {};
-        ::sigaction(signal, nullptr, &old);
-        if (old.sa_handler == SIG_IGN) // keep nohup's choice
-            continue;
-        struct sigaction action {};
-        action.sa_handler = removePendingAndDie;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
-    }
-    // Past a file-size limit, write(2) then fails with EFBIG and the run is
-    // reported and cleaned up like any other write error, instead of the
-    // process being killed with its partial output left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-// Holds the cleanup signals while the temporary file is created and recorded,
-// so that an interruption cannot fall between the two.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : CleanedUpSignals)
-            sigaddset(&set, signal);
-        ::sigprocmask(SIG_BLOCK, &set, &old_);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-    SignalsHeld(const SignalsHeld &) = delete;
-    SignalsHeld &operator=(const SignalsHeld &) = delete;
-
-private:
-    sigset_t old_;
-};
+// Standard descriptors that were closed when qvk started (then on /dev/null).
+bool Closed[3] = {};
 
 // A closed standard descriptor would be handed to the next file opened: the
 // error lines (or, with -v, the progress lines) would then be written into a
-// coded file. /dev/null takes its place instead.
+// coded file. /dev/null takes its place instead, and a run that would read or
+// write it fails.
 void openClosedStandardDescriptors()
 {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            Closed[fd] = true;
             ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        }
     }
 }
 
 void report(const std::string &name, const std::string &reason)
 {
-    std::fprintf(stderr, "qvk: %s: %s\n", name.c_str(), reason.c_str());
+    std::fprintf(stderr, "qvk: %s: %s\n", PrintableName(name).c_str(), reason.c_str());
 }
 
-void reportErrno(const std::string &name, int error) { report(name, std::strerror(error)); }
+void reportErrno(const std::string &name, int error) { report(name, FileErrorText(error)); }
+
+// False, after saying so, when the standard descriptor `fd` was closed.
+bool standardOpen(int fd)
+{
+    if (!Closed[fd])
+        return true;
+    report(fd == STDIN_FILENO ? "stdin" : "stdout", std::strerror(EBADF));
+    return false;
+}
 
 bool endsWithSuffix(const std::string &name)
 {
@@ -112,9 +81,44 @@ std::string folderOf(const std::string &path)
     return path.substr(0, slash);
 }
 
-// One run between two descriptors; reports a read failure under `inName` and a
-// write failure under `outName`. True on success.
-bool runCodec(const QvkOptions &options, int in, int out, const std::string &inName, const std::string &outName)
+// Whether the coded bytes of regular file `fd` from `from` to `to` stop inside
+// an item (a reference without its second byte): the decoder then stops short
+// of what was coded.
+bool endsInsideAnItem(int fd, off_t from, off_t to)
+{
+    std::vector<unsigned char> block(1 << 16);
+    unsigned flags = 0;
+    int items = 0;     // left in the current group
+    int owed = 0;      // bytes the current item still needs
+    for (off_t at = from; at < to;) {
+        const auto wanted = static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(block.size())));
+        const ssize_t got = ::pread(fd, block.data(), wanted, at);
+        if (got <= 0)
+            return false;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (owed > 0) {
+                --owed;
+            } else if (items == 0) {
+                flags = block[static_cast<std::size_t>(i)];
+                items = 8;
+                continue;
+            } else {
+                owed = (flags & 1) ? 0 : 1;
+                flags >>= 1;
+            }
+            if (owed == 0)
+                --items;
+        }
+        at += got;
+    }
+    return owed > 0;
+}
+
+enum class RunEnd { Failed, Done, CutShort };
+
+// One run between two descriptors; reports a read failure under `inName`, a
+// write failure under `outName`, and a coded file that ends inside an item.
+RunEnd runCodec(const QvkOptions &options, int in, int out, const std::string &inName, const std::string &outName)
 {
     // Every file starts from the program-start state, as if it were the first
     // run of a fresh program: `qvk a b` gives what `qvk a; qvk b` gives. Ring
@@ -127,17 +131,24 @@ bool runCodec(const QvkOptions &options, int in, int out, const std::string &inN
     // program's first run restores it, not into the previous file's bytes.
     ResetCodecState();
     SetDiagnostics(options.verbose ? stderr : nullptr);
+    const off_t start = ::lseek(in, 0, SEEK_CUR);
     const CodecRunStatus status =
         RunCodec(options.decode ? CodecDirection::Decode : CodecDirection::Encode, in, out);
     if (status.readError != 0) {
         reportErrno(inName, status.readError);
-        return false;
+        return RunEnd::Failed;
     }
     if (status.writeError != 0) {
         reportErrno(outName, status.writeError);
-        return false;
+        return RunEnd::Failed;
     }
-    return true;
+    struct stat st {};
+    if (options.decode && start >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
+        endsInsideAnItem(in, start, start + static_cast<off_t>(status.bytesRead))) {
+        report(inName, "unexpected end of file -- restored up to the first missing byte, input kept");
+        return RunEnd::CutShort;
+    }
+    return RunEnd::Done;
 }
 
 // Coded data is no use on a terminal (and may upset it); restored data is fine.
@@ -151,85 +162,35 @@ bool refuseCodedOutputToTerminal(const QvkOptions &options)
 
 bool codeStandardStreams(const QvkOptions &options)
 {
-    if (refuseCodedOutputToTerminal(options))
+    if (!standardOpen(STDIN_FILENO) || !standardOpen(STDOUT_FILENO) || refuseCodedOutputToTerminal(options))
         return false;
     if (options.decode && !options.force && ::isatty(STDIN_FILENO)) {
         report("stdin", "coded data not read from a terminal (use -f to force)");
         return false;
     }
-    return runCodec(options, STDIN_FILENO, STDOUT_FILENO, "stdin", "stdout");
+    return runCodec(options, STDIN_FILENO, STDOUT_FILENO, "stdin", "stdout") == RunEnd::Done;
 }
 
-// A fresh name in `folder` for the output being written, created exclusively.
-// Fills PendingTemporary; gives the descriptor, or -1 with errno set.
-int createTemporary(int folder)
+// Opens the input of a file run through its folder and checks that it is one
+// qvk may read: false after reporting why not.
+bool openInput(const QvkOptions &options, const std::string &name, FolderEntry &where, OpenedSource &in)
 {
-    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[6] = {};
-        if (::getrandom(random, sizeof random, 0) != sizeof random)
-            for (unsigned char &c : random)
-                c = static_cast<unsigned char>(::getpid() + attempt * 7 + (&c - random));
-        std::strcpy(PendingTemporary, ".qvk-");
-        for (std::size_t i = 0; i < sizeof random; ++i)
-            PendingTemporary[5 + i] = Letters[random[i] % (sizeof Letters - 1)];
-        PendingTemporary[5 + sizeof random] = '\0';
-        const int fd = ::openat(folder, PendingTemporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
-// Puts the finished temporary file in place: refused if the target appeared
-// meanwhile (without -f), replaced with -f; atomically either way.
-int installOutput(int folder, const std::string &target, bool force)
-{
-    if (::renameat2(folder, PendingTemporary, folder, target.c_str(), force ? 0 : RENAME_NOREPLACE) == 0)
-        return 0;
-    if (force || (errno != EINVAL && errno != ENOSYS))
-        return errno;
-    // A file system without RENAME_NOREPLACE: a hard link is just as exclusive.
-    if (::linkat(folder, PendingTemporary, folder, target.c_str(), 0) != 0)
-        return errno;
-    ::unlinkat(folder, PendingTemporary, 0);
-    return 0;
-}
-
-// Opens the input of a file run and checks that it is one qvk may read:
-// the descriptor, or -1 after reporting why not.
-int openInput(const QvkOptions &options, const std::string &name, struct stat &st)
-{
-    // Without -c the input is only ever a regular file: O_NONBLOCK keeps a FIFO
-    // from holding the open, and fstat() on the descriptor refuses it.
-    const bool follow = options.force || options.toStdout;
-    const int flags = O_RDONLY | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW) |
-                      (options.toStdout ? 0 : O_NONBLOCK);
-    const int in = ::open(name.c_str(), flags);
-    if (in < 0) {
-        const int error = errno;
-        struct stat link {};
-        if (error == ELOOP && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            report(name, "is a symbolic link -- ignored (use -f to follow it)");
-        else
-            reportErrno(name, error);
-        return -1;
-    }
-    const char *refusal = nullptr;
-    if (::fstat(in, &st) != 0)
-        refusal = std::strerror(errno);
-    else if (S_ISDIR(st.st_mode))
-        refusal = "is a directory -- ignored";
-    else if (!S_ISREG(st.st_mode) && !options.toStdout)
-        refusal = "is not a regular file -- ignored (use -c to read it)";
-    if (refusal != nullptr) {
-        ::close(in);
-        report(name, refusal);
-        return -1;
-    }
-    if (!options.toStdout)
-        ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
-    return in;
+    // Without -c the input is only ever a regular file, and a FIFO does not
+    // hold the open.
+    int error = where.open(name);
+    if (error == 0)
+        error = OpenSource(where, {.followLink = options.force || options.toStdout, .streamsToo = options.toStdout}, in);
+    struct stat link {};
+    if (error == ELOOP && ::fstatat(where.folder(), where.c_name(), &link, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(link.st_mode))
+        report(name, "is a symbolic link -- ignored (use -f to follow it)");
+    else if (error == EISDIR)
+        report(name, "is a directory -- ignored");
+    else if (error == NotARegularFile)
+        report(name, "is not a regular file -- ignored (use -c to read it)");
+    else if (error != 0)
+        reportErrno(name, error);
+    return error == 0;
 }
 
 // The output's name for input `name` (beside it), or empty after reporting why
@@ -252,94 +213,77 @@ std::string targetName(const QvkOptions &options, const std::string &name)
 
 bool codeToStandardOutput(const QvkOptions &options, const std::string &name)
 {
-    if (refuseCodedOutputToTerminal(options))
+    if (!standardOpen(STDOUT_FILENO) || refuseCodedOutputToTerminal(options))
         return false;
-    struct stat st {};
-    const int in = openInput(options, name, st);
-    if (in < 0)
+    FolderEntry where;
+    OpenedSource in;
+    if (!openInput(options, name, where, in))
         return false;
-    const bool ok = runCodec(options, in, STDOUT_FILENO, name, "stdout");
-    ::close(in);
+    const bool ok = runCodec(options, in.fd, STDOUT_FILENO, name, "stdout") == RunEnd::Done;
+    ::close(in.fd);
     return ok;
 }
 
-// Codes `in` (the open input `name`) into `target` through a temporary file in
-// the same folder. Every step after the folder is opened goes through its
-// descriptor, so the temporary, the output and the input stay together even if
-// the folder is renamed during the run.
-bool codeIntoFolder(const QvkOptions &options, const std::string &name, int in, const struct stat &inStat,
+// Codes the open input `name` into `target` beside it, through the input's
+// folder: the output, its temporary file and the input stay together even if
+// the folder is renamed during the run, and only the file that was coded is
+// removed.
+bool codeIntoFolder(const QvkOptions &options, const std::string &name, FolderEntry &where, const OpenedSource &in,
                     const std::string &target)
 {
     const std::string folderName = folderOf(name);
     const std::string targetBase = baseName(target);
-    const int folder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
-        report(target, "cannot open folder '" + folderName + "': " + std::strerror(errno));
-        return false;
-    }
     struct stat existing {};
-    if (!options.force && ::fstatat(folder, targetBase.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-        ::close(folder);
+    if (!options.force && ::fstatat(where.folder(), targetBase.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
         report(target, "already exists; not overwritten (use -f to overwrite)");
         return false;
     }
-
-    int out;
-    {
-        const SignalsHeld held;
-        out = createTemporary(folder);
-        if (out >= 0)
-            PendingFolder = folder;
-    }
-    if (out < 0) {
-        const int error = errno;
-        ::close(folder);
-        report(target, "cannot create a file in folder '" + folderName + "': " + std::strerror(error));
+    FolderEntry output;
+    if (const int error = output.open(targetBase, where.folder()); error != 0) {
+        reportErrno(target, error);
         return false;
     }
-
-    auto discard = [&](int fd) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlinkat(folder, PendingTemporary, 0);
-        PendingFolder = -1;
-        ::close(folder);
+    // The input's owner, group, attributes, permissions and times go to the
+    // output, as gzip does; an output that cannot take the owner stays the
+    // caller's, for the caller alone.
+    FileReplacement replacement;
+    const int begun = replacement.begin(std::move(output), {.followLinks = false,
+                                                            .overwrite = options.force,
+                                                            .identity = &in.file,
+                                                            .identityFd = in.fd});
+    if (begun == EEXIST) {
+        report(target, "already exists; not overwritten (use -f to overwrite)");
         return false;
-    };
-
-    if (!runCodec(options, in, out, name, target))
-        return discard(out);
-    // The input's owner, permissions and times go to the output, as gzip does;
-    // the owner first, as changing it clears the set-id bits. A file that cannot
-    // take the owner stays the caller's.
-    [[maybe_unused]] const int ownerKept = ::fchown(out, inStat.st_uid, inStat.st_gid);
-    ::fchmod(out, inStat.st_mode & 07777);
-    const struct timespec times[2] = {inStat.st_atim, inStat.st_mtim};
-    ::futimens(out, times);
-    if (::close(out) != 0) {
-        reportErrno(target, errno);
-        return discard(-1);
     }
-    if (const int error = installOutput(folder, targetBase, options.force); error != 0) {
+    if (begun == EISDIR || begun == NotARegularFile) {
+        reportErrno(target, begun);
+        return false;
+    }
+    if (begun != 0) {
+        report(target, "cannot create a file in folder '" + PrintableName(folderName) + "': " + FileErrorText(begun));
+        return false;
+    }
+    const RunEnd end = runCodec(options, in.fd, replacement.fd(), name, target);
+    if (end == RunEnd::Failed)
+        return false;
+    if (const int error = replacement.commit(); error != 0) {
         struct stat folderStat {};
         if (error == EEXIST)
             report(target, "already exists; not overwritten (use -f to overwrite)");
-        else if (error == ENOENT && ::fstat(folder, &folderStat) == 0 && folderStat.st_nlink == 0)
-            report(target, "folder '" + folderName + "' was removed during the run; nothing written");
+        else if (error == ENOENT && ::fstat(where.folder(), &folderStat) == 0 && folderStat.st_nlink == 0)
+            report(target, "folder '" + PrintableName(folderName) + "' was removed during the run; nothing written");
         else
             reportErrno(target, error);
-        return discard(-1);
+        return false;
     }
-    PendingFolder = -1;
-
-    // Only now, with the output complete, closed and in place.
-    bool ok = true;
-    if (!options.keep && ::unlinkat(folder, baseName(name).c_str(), 0) != 0) {
-        report(name, std::string("output written, but the input not removed: ") + std::strerror(errno));
-        ok = false;
+    if (end == RunEnd::CutShort || options.keep)
+        return end == RunEnd::Done;
+    // Only now, with the output complete, synced and in place.
+    if (const int error = RemoveSource(where, in); error != 0) {
+        report(name, std::string("output written, but the input not removed: ") + FileErrorText(error));
+        return false;
     }
-    ::close(folder);
-    return ok;
+    return true;
 }
 
 bool codeFile(const QvkOptions &options, const std::string &name)
@@ -349,25 +293,73 @@ bool codeFile(const QvkOptions &options, const std::string &name)
     const std::string target = targetName(options, name);
     if (target.empty())
         return false;
-    struct stat st {};
-    const int in = openInput(options, name, st);
-    if (in < 0)
+    FolderEntry where;
+    OpenedSource in;
+    if (!openInput(options, name, where, in))
         return false;
     bool ok = false;
-    if (!options.keep && !options.force && st.st_nlink > 1)
-        report(name, "has " + std::to_string(st.st_nlink - 1) + " other link(s) -- unchanged (use -k or -f)");
+    if (!options.keep && !options.force && in.file.st_nlink > 1)
+        report(name, "has " + std::to_string(in.file.st_nlink - 1) + " other link(s) -- unchanged (use -k or -f)");
     else
-        ok = codeIntoFolder(options, name, in, st, target);
-    ::close(in);
+        ok = codeIntoFolder(options, name, where, in, target);
+    ::close(in.fd);
     return ok;
 }
 
 } // namespace
 
+std::string PrintableName(const std::string &name)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const char *escape = nullptr;
+        switch (c) {
+        case '\\': escape = "\\\\"; break;
+        case '\a': escape = "\\a"; break;
+        case '\b': escape = "\\b"; break;
+        case '\f': escape = "\\f"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\t': escape = "\\t"; break;
+        case '\v': escape = "\\v"; break;
+        default: break;
+        }
+        if (escape) {
+            shown += escape;
+            continue;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+            continue;
+        }
+        // Whole UTF-8 sequences as they are, but for the C1 controls
+        // (U+0080..U+009F), which terminals obey as they obey ESC.
+        const std::size_t length = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+        bool whole = length > 0 && i + length <= name.size() &&
+                     !(c == 0xC2 && static_cast<unsigned char>(name[i + 1]) < 0xA0);
+        for (std::size_t k = 1; whole && k < length; ++k)
+            whole = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+        if (whole) {
+            shown.append(name, i, length);
+            i += length - 1;
+            continue;
+        }
+        const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                              static_cast<char>('0' + (c & 7))};
+        shown.append(octal, sizeof octal);
+    }
+    return shown;
+}
+
 int RunQvk(const QvkOptions &options)
 {
     openClosedStandardDescriptors();
-    installSignalHandlers();
+    const ReplaceSignals cleanedUp(CleanedUpSignals, std::size(CleanedUpSignals));
+    // Past a file-size limit, write(2) then fails with EFBIG and the run is
+    // reported and cleaned up like any other write error, instead of the
+    // process being killed with its partial output left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (options.files.empty())
         return codeStandardStreams(options) ? 0 : 1;
     bool allOk = true;

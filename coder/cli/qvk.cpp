@@ -21,7 +21,7 @@ int main(int argc, char **argv)
         std::printf("qvk (Quillvane) %s\n", QV_VERSION);
         return std::fflush(stdout) == 0 ? 0 : 1;
     case QvkCommand::Error:
-        std::fprintf(stderr, "qvk: %s\n", error.c_str());
+        std::fprintf(stderr, "qvk: %s\n", PrintableName(error).c_str());
         return 1;
     case QvkCommand::Run:
         break;

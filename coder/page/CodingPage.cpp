@@ -45,7 +45,7 @@ private:
 
 QString describe(const RunFailure &failure, const QString &sourceName, const QString &targetName)
 {
-    const QString reason = QString::fromLocal8Bit(std::strerror(failure.error));
+    const QString reason = QString::fromLocal8Bit(FileErrorText(failure.error));
     switch (failure.step) {
     case RunFailure::Step::OpenSource:
         return QStringLiteral("Не удалось открыть файл «%1»: %2").arg(sourceName, reason);
@@ -57,8 +57,6 @@ QString describe(const RunFailure &failure, const QString &sourceName, const QSt
         return QStringLiteral("Ошибка чтения файла «%1»: %2").arg(sourceName, reason);
     case RunFailure::Step::Write:
         return QStringLiteral("Ошибка записи файла «%1»: %2").arg(targetName, reason);
-    case RunFailure::Step::Replace:
-        return QStringLiteral("Не удалось заменить файл «%1»: %2").arg(targetName, reason);
     }
     Q_UNREACHABLE();
 }
@@ -151,6 +149,9 @@ std::optional<QString> CodingPage::runFiles(const Half &half, const QString &sou
 {
     try {
         const SignalIgnored sizeLimit(SIGXFSZ);
+        // Ended from outside, a run ends as a failed one does: the old file kept, nothing left behind.
+        static constexpr int Ending[] = {SIGTERM, SIGHUP, SIGINT};
+        const ReplaceSignals ending(Ending, 3);
         SourceFile source(QFile::encodeName(sourceName).toStdString());
         TargetFile target(QFile::encodeName(targetName).toStdString(), source);
         showWait(half.waitLabel, source.size());

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>     // setgroups
+#include <sys/wait.h>
 #include <unistd.h>  // setresuid, setresgid
 
 class OrdinaryUser {
@@ -29,3 +31,19 @@ private:
     static constexpr uid_t Nobody = 65534;
     const bool wasRoot_;
 };
+
+// Another local user, for good: runs `act` (which gives true on success) in a
+// forked child that has given up root for `uid` and `gid`, as an attacker
+// sharing a folder with the test would. True when the child succeeded.
+template <class Act>
+bool AsOtherUser(uid_t uid, gid_t gid, Act act)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool dropped = ::geteuid() != 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+                                                   ::setresuid(uid, uid, uid) == 0);
+        ::_exit(dropped && act() ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}

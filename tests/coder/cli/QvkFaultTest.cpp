@@ -127,6 +127,10 @@ const HeldCase HeldCases[] = {
      [](const std::string &) { return Listing{}; }},
     {"Terminated", [](const HeldRun &run) { ::kill(run.pid, SIGTERM); }, 128 + SIGTERM, false, "",
      [](const std::string &input) { return Listing{{"work/", ""}, {"work/big", input}}; }},
+    {"Killed", [](const HeldRun &run) { ::kill(run.pid, SIGKILL); }, 128 + SIGKILL, false, "",
+     [](const std::string &input) { return Listing{{"work/", ""}, {"work/big", input}}; }},
+    {"Alarmed", [](const HeldRun &run) { ::kill(run.pid, SIGALRM); }, 128 + SIGALRM, false, "",
+     [](const std::string &input) { return Listing{{"work/", ""}, {"work/big", input}}; }},
 };
 
 class QvkHeldCase : public QvkTest, public ::testing::WithParamInterface<HeldCase> {
@@ -159,8 +163,8 @@ protected:
     }
 };
 
-// While the run goes on, the input is there and the output is not (only its
-// temporary file); what the run leaves depends on what happened meanwhile.
+// While the run goes on, the input is there and the output is not (not even
+// its temporary file); what the run leaves depends on what happened meanwhile.
 TEST_P(QvkHeldCase, Run)
 {
     const HeldCase &c = GetParam();
@@ -174,12 +178,8 @@ TEST_P(QvkHeldCase, Run)
     const pid_t pid = hold({"-v", "work/big"}, reader);
     ASSERT_GT(pid, 0);
     const Listing during = listing();
-    EXPECT_EQ(during.size(), 3u);
-    EXPECT_EQ(during.at("work/big"), text);
-    EXPECT_EQ(during.count("work/big.qvk"), 0u);
-    EXPECT_EQ(std::count_if(during.begin(), during.end(),
-                            [](const auto &entry) { return entry.first.rfind("work/.qvk-", 0) == 0; }),
-              1);
+    // The output being written has no name yet, so a kill leaves nothing.
+    EXPECT_EQ(during, (Listing{{"work/", ""}, {"work/big", text}}));
 
     c.act(HeldRun{dir(), pid});
     std::string err;

@@ -58,6 +58,14 @@ struct FileCase {
 void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
 
 const std::string AlreadyExists = ": already exists; not overwritten (use -f to overwrite)\n";
+// A group of eight literals, then a group whose first item, a reference, has
+// lost its second byte; and the same without that byte.
+const std::string CutShort = std::string("\xff" "abcdefgh" "\x00" "\x01", 11);
+const std::string EndsAfterFlags = std::string("\xff" "abcdefgh" "\x00", 10);
+std::string cutShort(const std::string &name)
+{
+    return "qvk: " + name + ": unexpected end of file -- restored up to the first missing byte, input kept\n";
+}
 
 const FileCase FileCases[] = {
     {"Codes", {file("a", A)}, {"a"}, "", 0, "", file("", ""), {coded("a.qvk", A)}},
@@ -123,6 +131,17 @@ const FileCase FileCases[] = {
      {file("a", A), file("h", A), coded("a.qvk", A)}},
     {"ForceDoesNotReplaceFolder", {file("a", A), folder("a.qvk")}, {"-f", "a"}, "", 1, "qvk: a.qvk: Is a directory\n",
      file("", ""), {file("a", A), folder("a.qvk")}},
+    {"KeepsACutShortInput", {file("t.qvk", CutShort)}, {"-d", "t.qvk"}, "", 1, cutShort("t.qvk"), file("", ""),
+     {file("t", "abcdefgh"), file("t.qvk", CutShort)}},
+    {"CutShortToStdout", {file("t.qvk", CutShort)}, {"-dc", "t.qvk"}, "", 1, cutShort("t.qvk"), file("", "abcdefgh"),
+     {file("t.qvk", CutShort)}},
+    {"CutShortStdin", {}, {"-d"}, CutShort, 1, cutShort("stdin"), file("", "abcdefgh"), {}},
+    {"AGroupMayEndAfterItsFlags", {file("t.qvk", EndsAfterFlags)}, {"-d", "t.qvk"}, "", 0, "", file("", ""),
+     {file("t", "abcdefgh")}},
+    {"EscapesNamesInMessages", {}, {"a\nqvk: b\x1b[2J\\\xff\xc2\x9b\xc3\xa9"}, "", 1,
+     "qvk: a\\nqvk: b\\033[2J\\\\\\377\\302\\233\xc3\xa9: No such file or directory\n", file("", ""), {}},
+    {"EscapesUnknownOptions", {}, {"-\x1b[2J"}, "", 1, "qvk: unknown option '-\\033' (try 'qvk -h')\n", file("", ""),
+     {}},
     {"UnknownOption", {file("a", A)}, {"-x", "a"}, "", 1, "qvk: unknown option '-x' (try 'qvk -h')\n", file("", ""),
      {file("a", A)}},
     {"UnknownLongOption", {file("a", A)}, {"--fast", "a"}, "", 1, "qvk: unknown option '--fast' (try 'qvk -h')\n",
@@ -345,6 +364,42 @@ TEST_F(QvkTest, ClosedStandardDescriptorsStayOutOfTheOutput)
     streams.out = QvkStreams::ClosedFd;
     EXPECT_EQ(run({"-v", "-d", "a.qvk"}, streams).status, 0);
     EXPECT_EQ(listing(), (std::map<std::string, std::string>{{"a", text}}));
+}
+
+// Yet a run that would read or write a closed standard descriptor fails, as
+// gzip's does, instead of coding an empty input or dropping its output.
+TEST_F(QvkTest, ARunOnAClosedStandardDescriptorFails)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool inClosed;
+        bool outClosed;
+        std::string err;
+    };
+    const std::string text = TextBytes(3000);
+    const Case cases[] = {
+        {{"-c", "a"}, false, true, "qvk: stdout: Bad file descriptor\n"},
+        {{}, false, true, "qvk: stdout: Bad file descriptor\n"},
+        {{"-dc", "a.qvk"}, false, true, "qvk: stdout: Bad file descriptor\n"},
+        {{}, true, false, "qvk: stdin: Bad file descriptor\n"},
+        {{"-d", "-"}, true, false, "qvk: stdin: Bad file descriptor\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        writeFile("a", text);
+        writeFile("a.qvk", Coded(text));
+        QvkStreams streams;
+        streams.input = text;
+        if (c.inClosed)
+            streams.in = QvkStreams::ClosedFd;
+        if (c.outClosed)
+            streams.out = QvkStreams::ClosedFd;
+        const QvkResult result = run(c.args, streams);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(listing(), (std::map<std::string, std::string>{{"a", text}, {"a.qvk", Coded(text)}}));
+    }
 }
 
 } // namespace

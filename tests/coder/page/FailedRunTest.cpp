@@ -3,7 +3,9 @@
 #include "PageFixture.h"
 
 #include "FileSizeLimit.h"
+#include "Lzss.h"
 #include "OrdinaryUser.h"
+#include "RunFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +13,13 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -38,6 +44,19 @@ Message createFailed(int error)
 {
     return [=](const QString &, const QString &target) {
         return QStringLiteral("Не удалось создать файл «%1»: %2").arg(target, reason(error));
+    };
+}
+// A FIFO, device or socket: refused before anything blocks or is written.
+Message sourceRefused()
+{
+    return [](const QString &source, const QString &) {
+        return QStringLiteral("Не удалось открыть файл «%1»: Not a regular file").arg(source);
+    };
+}
+Message targetRefused()
+{
+    return [](const QString &, const QString &target) {
+        return QStringLiteral("Не удалось создать файл «%1»: Not a regular file").arg(target);
     };
 }
 Message readFailed(int error)
@@ -78,6 +97,12 @@ public:
     using CodingPageTest::file;
     using CodingPageTest::folder;
     using CodingPageTest::path;
+
+    QString fifo(const QString &name) const
+    {
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path(name)).constData(), 0666), 0);
+        return path(name);
+    }
 };
 
 void symlinkTo(const QString &target, const QString &name)
@@ -178,9 +203,14 @@ const Failure Failures[] = {
     {"ReadFailure", &Coding,
      [](FailedRun &t) { return std::pair{QStringLiteral("/proc/self/mem"), t.file("t.qvk", Old)}; },
      readFailed(EIO)},
-    {"DiskFull", &Coding,
-     [](FailedRun &t) { return std::pair{t.file("source", Text), QStringLiteral("/dev/full")}; },
-     writeFailed(ENOSPC)},
+    {"DeviceAsTarget", &Coding,
+     [](FailedRun &t) { return std::pair{t.file("source", Text), QStringLiteral("/dev/full")}; }, targetRefused()},
+    {"FifoAsTarget", &Coding,
+     [](FailedRun &t) { return std::pair{t.file("source", Text), t.fifo("t.qvk")}; }, targetRefused()},
+    {"FifoAsSource", &Coding, [](FailedRun &t) { return std::pair{t.fifo("source"), t.file("t.qvk", Old)}; },
+     sourceRefused()},
+    {"DeviceAsSource", &Decoding,
+     [](FailedRun &t) { return std::pair{QStringLiteral("/dev/zero"), t.file("x", Old)}; }, sourceRefused()},
     {"FileSizeLimit", &Coding,
      [](FailedRun &t) { return std::pair{t.file("source", sampleBytes(300'000)), t.file("t.qvk", Old)}; },
      writeFailed(EFBIG), 20'000},
@@ -358,3 +388,60 @@ TEST_F(CodingPageTest, NamesAsLongAsTheFolderTakesWork)
 }
 
 } // namespace
+
+namespace {
+
+// The Coding page's run in a fresh test process (Qt does not outlive a
+// fork) that a signal ends once the whole result is written and synced,
+// before it takes the target's name.
+constexpr const char *SignalVariable = "QV_TEST_SIGNAL_AT_THE_END";
+void signalBeforeTheName(ReplaceStep step)
+{
+    if (step == ReplaceStep::DataSynced)
+        ::raise(std::atoi(std::getenv(SignalVariable)));
+}
+
+} // namespace
+
+TEST_F(CodingPageTest, RunEndedByASignal)
+{
+    const char *files = std::getenv("QV_TEST_FILES");
+    if (!files || !std::getenv(SignalVariable))
+        GTEST_SKIP() << "the other half of ARunEndedByASignalLeavesTheOldTargetAndNothingElse";
+    SetDiagnostics(nullptr);
+    SetReplaceHook(signalBeforeTheName);
+    start(Coding, QString::fromLocal8Bit(files) + "/source", QString::fromLocal8Bit(files) + "/t.qvk");
+    ADD_FAILURE() << "the run went on";
+}
+
+// Ended from outside in the middle of a run, the window leaves the target as
+// it was and nothing beside it; the result being written was the user's alone.
+TEST_F(CodingPageTest, ARunEndedByASignalLeavesTheOldTargetAndNothingElse)
+{
+    const QString source = file("source", sampleBytes(200'000));
+    const QString target = file("t.qvk", Old);
+    {
+        const SourceFile opened(QFile::encodeName(source).toStdString());
+        const TargetFile writing(QFile::encodeName(target).toStdString(), opened);
+        struct stat status {};
+        ASSERT_EQ(::fstat(writing.fd(), &status), 0);
+        EXPECT_EQ(status.st_mode & 0077, 0u) << "readable by others while it is written";
+    }
+    const auto before = snapshot(dir.path());
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv(SignalVariable, std::to_string(signal).c_str(), 1);
+            ::setenv("QV_TEST_FILES", QFile::encodeName(dir.path()).constData(), 1);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::execl("/proc/self/exe", "qvcodingpage_tests", "--gtest_filter=CodingPageTest.RunEndedByASignal",
+                    static_cast<char *>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "ended by the signal";
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+}
