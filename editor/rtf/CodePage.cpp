@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <iconv.h>
 #include <map>
 #include <mutex>
@@ -16,13 +17,43 @@ namespace {
 constexpr int Utf8CodePage = 65001;
 constexpr int FallbackCodePage = 1252;
 
+// Code pages that iconv has under another name, or only as a near relative:
+// the Mac scripts' double-byte pages are their Windows pages with a few
+// single bytes of Apple's own, Mac Turkish is Mac Roman with six letters
+// changed, and iconv's Mac Icelandic has two letters wrong.
+struct Relative {
+    int number;
+    const char *iconvName;
+    std::initializer_list<std::pair<unsigned char, char32_t>> singles;
+};
+
+const Relative Relatives[] = {
+    {10000, "MACINTOSH", {}},
+    {10001, "CP932", {{0x80, U'\\'}, {0xA0, 0x00A0}, {0xFD, 0x00A9}, {0xFE, 0x2122}, {0xFF, 0x2026}}},
+    {10002, "CP950", {{0x80, U'\\'}, {0xA0, 0x00A0}, {0xFD, 0x00A9}, {0xFE, 0x2122}, {0xFF, 0x2026}}},
+    {10003, "CP949", {}},
+    {10007, "MS-MAC-CYRILLIC", {}},
+    {10008, "CP936", {}},
+    {10017, "MAC-UK", {}},
+    {10029, "MAC-CENTRALEUROPE", {}},
+    {10079, "MAC-IS", {{0xDC, 0x00D0}, {0xDD, 0x00F0}}},   // glibc has Đ đ for Apple's eths
+    {10081, "MACINTOSH", {{0xDA, 0x011E}, {0xDB, 0x011F}, {0xDC, 0x0130}, {0xDD, 0x0131}, {0xDE, 0x015E}, {0xDF, 0x015F}}},
+    {1361, "JOHAB", {}},
+};
+
+const Relative *relativeOf(int number)
+{
+    for (const Relative &relative : Relatives)
+        if (relative.number == number)
+            return &relative;
+    return nullptr;
+}
+
 std::string iconvName(int number)
 {
-    switch (number) {
-    case 10000: return "MACINTOSH";
-    case 1361: return "JOHAB";
-    default: return "CP" + std::to_string(number);
-    }
+    if (const Relative *relative = relativeOf(number))
+        return relative->iconvName;
+    return "CP" + std::to_string(number);
 }
 
 // One iconv conversion to UTF-32, used only while a table is built.
@@ -98,6 +129,9 @@ CodePage::CodePage(int number) : number_(number), singles_(256, 0), leadBytes_(2
             }
         }
     }
+    if (const Relative *relative = relativeOf(number))
+        for (const auto &[byte, c] : relative->singles)
+            singles_[byte] = c;
     for (char32_t b = 0; b < 0x80; ++b)
         keepsAscii_ = keepsAscii_ && singles_[b] == b;
     // Reverse tables: the first byte (sequence) that gives a character is its encoding.
@@ -180,9 +214,12 @@ struct CharsetCodePage {
 constexpr int DefaultCharset = 1;   // "the document's code page"
 
 constexpr CharsetCodePage CharsetCodePages[] = {
-    {0, 1252},   {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},
-    {136, 950},  {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
-    {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {254, 437},  {255, 850},
+    {0, 1252},    {128, 932},   {129, 949},   {130, 1361},  {134, 936},   {136, 950},   {161, 1253},
+    {162, 1254},  {163, 1258},  {177, 1255},  {178, 1256},  {186, 1257},  {204, 1251},  {222, 874},
+    {238, 1250},  {254, 437},   {255, 850},   {179, 1256},  {180, 1256},  {181, 1255},
+    // The Mac scripts, as Word for the Mac and TextEdit name them.
+    {77, 10000},  {78, 10001},  {79, 10003},  {80, 10008},  {81, 10002},  {83, 10005},  {84, 10004},
+    {85, 10006},  {86, 10081},  {87, 10021},  {88, 10029},  {89, 10007},
 };
 
 } // namespace
