@@ -122,6 +122,8 @@ constexpr int TheDefaultFont = std::numeric_limits<int>::min();  // "the \deff f
 constexpr int DefaultHalfPoints = 24;
 constexpr int ListLevels = 9;
 constexpr std::size_t MaxLevelText = 64;          // a label's template; Word's are a few characters
+constexpr std::size_t MaxLabel = 64;              // characters of a label worked out from its template
+constexpr int MaxListNumber = 32767;              // as Word counts
 constexpr std::size_t MaxFieldInstruction = 256;  // enough for the fields that are worked out here
 constexpr int SymbolCharset = 2;
 
@@ -505,7 +507,14 @@ private:
         case Keyword::Par: endParagraph(); break;
         case Keyword::Line: character(LineSeparator); break;
         case Keyword::Tab: character('\t'); break;
-        case Keyword::Cell: character('\t'); break;
+        case Keyword::Cell:
+            character('\t');
+            // Each cell holds paragraphs of its own, list items among them.
+            if (inText) {
+                paragraphStarted_ = false;
+                listLabel_.clear();
+            }
+            break;
         case Keyword::Row:
             if (inText)
                 endRow();
@@ -624,7 +633,7 @@ private:
             break;
         case Keyword::LevelStartAt:
             if (level)
-                level->startAt = value;
+                level->startAt = std::clamp(value, 0, MaxListNumber);
             break;
         case Keyword::LevelFollow:
             if (level)
@@ -802,7 +811,8 @@ private:
         const auto depth = static_cast<std::size_t>(state_.listLevel);
         if (depth >= list.levels.size())
             return false;
-        list.counters[depth] = list.counting[depth] ? list.counters[depth] + 1 : list.levels[depth].startAt;
+        list.counters[depth] = list.counting[depth] ? std::min(list.counters[depth], std::numeric_limits<int>::max() - 1) + 1
+                                                    : list.levels[depth].startAt;
         list.counting[depth] = true;
         std::fill(list.counting.begin() + depth + 1, list.counting.end(), false);
 
@@ -831,6 +841,8 @@ private:
             return false;
         const std::size_t length = std::min<std::size_t>(text[0], text.size() - 1);
         for (char32_t c : std::u32string_view(text).substr(1, length)) {
+            if (label.size() >= MaxLabel)
+                break;
             const auto numbered = static_cast<std::size_t>(c);
             if (numbered >= ListLevels)
                 appendUtf8(label, c);
@@ -838,6 +850,7 @@ private:
                 appendListNumber(label, list.counting[numbered] ? list.counters[numbered] : list.levels[numbered].startAt,
                                  list.levels[numbered].numberFormat);
         }
+        cutToCharacters(label, MaxLabel);
         if (level.follow == 0)
             label += '\t';
         else if (level.follow == 1)
@@ -874,7 +887,7 @@ private:
         const std::string code(word());
         char *end = nullptr;
         const unsigned long number = std::strtoul(code.c_str(), &end, 0);
-        if (code.empty() || *end != '\0' || number == 0 || number > 0x10FFFF)
+        if (code.empty() || *end != '\0' || number == 0 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF))
             return;
         bool unicodeCode = number > 0xFF, shiftJis = false;
         for (std::string_view option = word(); !option.empty(); option = word()) {

@@ -123,6 +123,7 @@ TEST(RtfReader, ReadsOnlyTheTextOfOtherWritersDestinations)
          "П"},
         {"symbol field in shift-jis", R"({\rtf1 {\field{\*\fldinst SYMBOL 37882 \\j}{\fldrslt }}})", "日"},
         {"other fields keep their result", R"({\rtf1 {\field{\*\fldinst PAGE}{\fldrslt 3}}})", "3"},
+        {"surrogates are no symbol", R"({\rtf1 {\field{\*\fldinst SYMBOL 55357 \\u}{\fldrslt r}}})", "r"},
         {"broken symbol fields keep their result", R"({\rtf1 {\field{\*\fldinst SYMBOL x}{\fldrslt r}}{\field{\*\fldinst SYMBOL}{\fldrslt s}}})",
          "rs"},
         // \upr: the \ud alternative, not the plain one
@@ -158,7 +159,11 @@ TEST(RtfReader, LabelsListParagraphsFromTheListTable)
         {"listtext without a list", R"({\listtext\pard\plain\f1 \'b7\tab}\pard a\par{\pntext 1.\tab}b\par)", "•\ta\n1.\tb"},
         {"pard ends the list", R"(\pard\ls1 a\par\pard b\par)", "•\ta\nb"},
         {"unknown list", R"(\pard\ls9 a\par)", "a"},
+        {"labels stay short", R"({\*\listtable{\list{\listlevel\levelnfc4\levelstartat32767{\leveltext\'05\'00\'00\'00\'00\'00;}}\listid5}})"
+                              R"({\*\listoverridetable{\listoverride\listid5\ls5}}\pard\ls5 a\par)",
+         std::string(64, 'g') + "\ta"},
         {"a label only at the paragraph's start", R"(\pard\ls1 a{\listtext x}b\par)", "•\tab"},
+        {"a label in every cell", R"(\trowd\pard\intbl\ls1 a\cell\pard\intbl\ls1 b\cell\row)", "•\ta\t•\tb"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(textOf(lists + c.body + "}"), c.text) << c.name;
