@@ -609,40 +609,35 @@ private:
 
     void listTableKeyword(Keyword keyword, int value)
     {
-        ListLevel *level = definingLevel();
         switch (keyword) {
-        case Keyword::List: lists_.emplace_back(); break;
+        case Keyword::List: lists_.emplace_back(); return;
         case Keyword::ListLevel:
             if (!lists_.empty() && lists_.back().levels.size() < ListLevels)
                 lists_.back().levels.emplace_back();
             else
                 state_.destination = Destination::Skip;
-            break;
-        case Keyword::LevelText:
-            state_.destination = level ? Destination::LevelText : Destination::Skip;
-            if (level)
-                level->text.clear();
-            break;
+            return;
         case Keyword::ListId:
             if (!lists_.empty())
                 listsById_[value] = lists_.size() - 1;
+            return;
+        default: break;
+        }
+        ListLevel *level = definingLevel();
+        if (!level) {
+            if (keyword == Keyword::LevelText)
+                state_.destination = Destination::Skip;
+            return;
+        }
+        switch (keyword) {
+        case Keyword::LevelText:
+            state_.destination = Destination::LevelText;
+            level->text.clear();
             break;
-        case Keyword::LevelNumberFormat:
-            if (level)
-                level->numberFormat = value;
-            break;
-        case Keyword::LevelStartAt:
-            if (level)
-                level->startAt = std::clamp(value, 0, MaxListNumber);
-            break;
-        case Keyword::LevelFollow:
-            if (level)
-                level->follow = value;
-            break;
-        case Keyword::Font:
-            if (level)
-                level->font = value;
-            break;
+        case Keyword::LevelNumberFormat: level->numberFormat = value; break;
+        case Keyword::LevelStartAt: level->startAt = std::clamp(value, 0, MaxListNumber); break;
+        case Keyword::LevelFollow: level->follow = value; break;
+        case Keyword::Font: level->font = value; break;
         default: break;
         }
     }

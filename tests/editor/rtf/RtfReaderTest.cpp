@@ -2,11 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 namespace {
 
 std::string textOf(std::string_view rtf)
 {
     return rtf::plainText(rtf::readRtf(rtf));
+}
+
+struct TextCase {
+    const char *name;
+    std::string rtf;
+    std::string text;
+};
+
+void expectTexts(std::initializer_list<TextCase> cases)
+{
+    for (const TextCase &c : cases)
+        EXPECT_EQ(textOf(c.rtf), c.text) << c.name;
 }
 
 TEST(RtfReader, RecognisesTheRtfHeader)
@@ -22,11 +37,7 @@ TEST(RtfReader, RecognisesTheRtfHeader)
 
 TEST(RtfReader, ReadsTextAndLines)
 {
-    const struct {
-        const char *name;
-        std::string rtf;
-        std::string text;
-    } cases[] = {
+    expectTexts({
         {"one line", R"({\rtf1\ansi Hello})", "Hello"},
         {"final par ends the last line", R"({\rtf1 a\par b\par })", "a\nb"},
         {"empty lines kept", R"({\rtf1 a\par\par\par b\par})", "a\n\n\nb"},
@@ -77,18 +88,12 @@ TEST(RtfReader, ReadsTextAndLines)
         {"truncated control word", "{\\rtf1 a\\", "a"},
         {"truncated hex", "{\\rtf1 a\\'4", "a"},
         {"nul bytes ignored", std::string("{\\rtf1 a\0b}", 11), "ab"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(textOf(c.rtf), c.text) << c.name;
+    });
 }
 
 TEST(RtfReader, ReadsOnlyTheTextOfOtherWritersDestinations)
 {
-    const struct {
-        const char *name;
-        std::string rtf;
-        std::string text;
-    } cases[] = {
+    expectTexts({
         // \* marks a destination only first in its group
         {"star later in a group", R"({\rtf1 a{\b b\*\foo c}d})", "abcd"},
         {"star before a known word", R"({\rtf1 {\*\b x}y})", "xy"},
@@ -130,9 +135,7 @@ TEST(RtfReader, ReadsOnlyTheTextOfOtherWritersDestinations)
         {"upr in text", R"({\rtf1 a{\upr{plain}{\*\ud{\u1055?}}}b})", "aПb"},
         {"upr around the font table",
          R"({\rtf1{\upr{\fonttbl{\f0\fcharset0 Plain;}}{\*\ud{\fonttbl{\f0\fcharset204 Cyr;}}}}\f0\'cf})", "П"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(textOf(c.rtf), c.text) << c.name;
+    });
 }
 
 TEST(RtfReader, LabelsListParagraphsFromTheListTable)
