@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -46,10 +47,24 @@ struct KeywordEntry {
     char32_t character = 0;   // for Keyword::Character
 };
 
-const std::unordered_map<std::string_view, KeywordEntry> &keywords()
+// Control words are short: FNV-1a hashes one in a few inlined steps, where
+// the library's hash, made for any length, is a call per word.
+struct KeywordHash {
+    std::size_t operator()(std::string_view name) const
+    {
+        std::uint32_t hash = 2166136261u;
+        for (unsigned char c : name)
+            hash = (hash ^ c) * 16777619u;
+        return hash;
+    }
+};
+
+using KeywordTable = std::unordered_map<std::string_view, KeywordEntry, KeywordHash>;
+
+const KeywordTable &keywords()
 {
-    static const std::unordered_map<std::string_view, KeywordEntry> table = [] {
-        std::unordered_map<std::string_view, KeywordEntry> t = {
+    static const KeywordTable table = [] {
+        KeywordTable t = {
             {"ansi", {Keyword::Ansi}}, {"mac", {Keyword::Mac}}, {"pc", {Keyword::Pc}}, {"pca", {Keyword::Pca}},
             {"ansicpg", {Keyword::AnsiCodePage}}, {"deff", {Keyword::DefaultFont}},
             {"uc", {Keyword::UnicodeSkip}}, {"u", {Keyword::Unicode}},
@@ -308,11 +323,10 @@ public:
             } else if (c == '\\') {
                 ++pos_;
                 controlSequence();
-            } else if (c == '\r' || c == '\n') {
-                ++pos_;
-                continue;   // not content: the group may still start here
             } else if (SpecialBytes[static_cast<unsigned char>(c)]) {
                 ++pos_;
+                if (c == '\r' || c == '\n')
+                    continue;   // not content: the group may still start after them
             } else if (fallbackToSkip_ > 0) {
                 --fallbackToSkip_;
                 ++pos_;
@@ -456,8 +470,8 @@ private:
             }
             return;
         }
-        const auto found = keywords().find(name);
-        if (found == keywords().end()) {
+        const auto found = keywords_.find(name);
+        if (found == keywords_.end()) {
             // A destination this reader does not know, marked as one that may be passed over.
             if (ignorable)
                 state_.destination = Destination::Skip;
@@ -1018,6 +1032,7 @@ private:
         endParagraph();
     }
 
+    const KeywordTable &keywords_ = keywords();
     std::string_view in_;
     std::size_t pos_ = 0;
     State state_;
