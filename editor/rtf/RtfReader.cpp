@@ -702,7 +702,8 @@ private:
             decodeInFont(bytes, fontOf(currentFont()), listLabel_);
             break;
         case Destination::FieldInstruction:
-            instruction_.append(bytes.substr(0, MaxFieldInstruction - std::min(instruction_.size(), MaxFieldInstruction)));
+            instruction_.append(bytes.substr(0, MaxFieldInstruction - std::min(instruction_.size(),
+                                                                                MaxFieldInstruction)));
             break;
         case Destination::ListTable:
         case Destination::ListOverrideTable:
@@ -820,8 +821,9 @@ private:
         const auto depth = static_cast<std::size_t>(state_.listLevel);
         if (depth >= list.levels.size())
             return false;
-        list.counters[depth] = list.counting[depth] ? std::min(list.counters[depth], std::numeric_limits<int>::max() - 1) + 1
-                                                    : list.levels[depth].startAt;
+        int &counter = list.counters[depth];
+        counter = list.counting[depth] ? std::min(counter, std::numeric_limits<int>::max() - 1) + 1
+                                       : list.levels[depth].startAt;
         list.counting[depth] = true;
         std::fill(list.counting.begin() + depth + 1, list.counting.end(), false);
 
@@ -856,7 +858,8 @@ private:
             if (numbered >= ListLevels)
                 appendUtf8(label, c);
             else if (numbered < list.levels.size())
-                appendListNumber(label, list.counting[numbered] ? list.counters[numbered] : list.levels[numbered].startAt,
+                appendListNumber(label,
+                                 list.counting[numbered] ? list.counters[numbered] : list.levels[numbered].startAt,
                                  list.levels[numbered].numberFormat);
         }
         cutToCharacters(label, MaxLabel);
@@ -881,9 +884,9 @@ private:
             rest.remove_prefix(start);
             std::size_t end = 0;
             if (rest[0] == '"') {
-                end = rest.find('"', 1);
-                const std::string_view quoted = rest.substr(1, end == std::string_view::npos ? rest.size() - 1 : end - 1);
-                rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+                end = std::min(rest.find('"', 1), rest.size());
+                const std::string_view quoted = rest.substr(1, end - 1);
+                rest.remove_prefix(std::min(end + 1, rest.size()));
                 return quoted;
             }
             end = std::min(rest.find_first_of(" \t"), rest.size());

@@ -72,7 +72,10 @@ TEST(CodePage, DecodesSingleAndDoubleByteText)
         {10007, "\x8f\xf0\xe8", "При"},
         {10008, "\xd6\xd0\xce\xc4", "中文"},
         {10029, "\x81\x84\x8c", "ĀĄĆ"},
-        {10079, "\xdc\xdd\xde\xdf", "ÐðÞþ"},
+        {10079, "\xdc\xdd\xde\xdf\xa0", "ÐðÞþÝ"},
+        {10006, "\xe1\xe2\xe7\xa1\x9c", "αβγΓ€"},
+        {10010, "\xae\xaf", "ĂȘ"},
+        {10082, "\xa9\xc8\xd9", "ŠČ©"},
         {10081, "\xda\xdb\xdc\xdd\xde\xdf\x8e", "ĞğİıŞşé"},
         {65001, "\xe2\x82\xac", "€"},
     };
