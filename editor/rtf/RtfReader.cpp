@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <limits>
 #include <map>
 #include <optional>
@@ -896,10 +896,15 @@ private:
         };
         if (!equalsIgnoringCase(word(), "SYMBOL"))
             return;
-        const std::string code(word());
-        char *end = nullptr;
-        const unsigned long number = std::strtoul(code.c_str(), &end, 0);
-        if (code.empty() || *end != '\0' || number == 0 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF))
+        // The code: decimal, or hexadecimal after 0x.
+        std::string_view code = word();
+        const bool hex = code.size() > 2 && code[0] == '0' && (code[1] == 'x' || code[1] == 'X');
+        if (hex)
+            code.remove_prefix(2);
+        std::uint32_t number = 0;
+        const auto [last, error] = std::from_chars(code.data(), code.data() + code.size(), number, hex ? 16 : 10);
+        if (code.empty() || error != std::errc() || last != code.data() + code.size() || number == 0
+            || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF))
             return;
         bool unicodeCode = number > 0xFF, shiftJis = false;
         for (std::string_view option = word(); !option.empty(); option = word()) {

@@ -128,6 +128,7 @@ TEST(RtfReader, ReadsOnlyTheTextOfOtherWritersDestinations)
          "П"},
         {"symbol field in shift-jis", R"({\rtf1 {\field{\*\fldinst SYMBOL 37882 \\j}{\fldrslt }}})", "日"},
         {"other fields keep their result", R"({\rtf1 {\field{\*\fldinst PAGE}{\fldrslt 3}}})", "3"},
+        {"symbol codes are decimal, not octal", R"({\rtf1 {\field{\*\fldinst SYMBOL 065 \\f "Arial}{\fldrslt }}})", "A"},
         {"surrogates are no symbol", R"({\rtf1 {\field{\*\fldinst SYMBOL 55357 \\u}{\fldrslt r}}})", "r"},
         {"broken symbol fields keep their result", R"({\rtf1 {\field{\*\fldinst SYMBOL x}{\fldrslt r}}{\field{\*\fldinst SYMBOL}{\fldrslt s}}})",
          "rs"},
