@@ -6,8 +6,8 @@
 // with cells and labels ended by tabs as this reader ends them. Where
 // LibreOffice errs the text is what the writer shows: a \* later in its
 // group hides nothing, a SYMBOL field shows its symbol once (not beside its
-// result), \upr shows only its Unicode alternative and a Symbol font's
-// U+F0B7 bullet is "•".
+// result), \upr shows only its Unicode alternative, a Symbol font's U+F0B7
+// bullet is "•" and the page style names of a \pgdsctbl are no text.
 #include "RtfReader.h"
 
 #include <gtest/gtest.h>
