@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <initializer_list>
 #include <iconv.h>
 #include <map>
 #include <mutex>
@@ -16,13 +17,66 @@ namespace {
 constexpr int Utf8CodePage = 65001;
 constexpr int FallbackCodePage = 1252;
 
+// Code pages that iconv has under another name, or only as a near relative:
+// the Mac scripts' double-byte pages are their Windows pages with a few
+// single bytes of Apple's own, and Apple's Greek, Romanian, Icelandic,
+// Turkish and Croatian are Mac Roman with letters of their own (iconv has
+// none of them, or, for Icelandic, an older table).
+struct Relative {
+    int number;
+    const char *iconvName;
+    std::initializer_list<std::pair<unsigned char, char32_t>> singles;
+};
+
+const Relative Relatives[] = {
+    {10000, "MACINTOSH", {}},
+    {10001, "CP932", {{0x80, U'\\'}, {0xA0, 0x00A0}, {0xFD, 0x00A9}, {0xFE, 0x2122}, {0xFF, 0x2026}}},
+    {10002, "CP950", {{0x80, U'\\'}, {0xA0, 0x00A0}, {0xFD, 0x00A9}, {0xFE, 0x2122}, {0xFF, 0x2026}}},
+    {10003, "CP949", {}},
+    {10006, "MACINTOSH",
+     {{0x81, 0x00B9}, {0x82, 0x00B2}, {0x84, 0x00B3}, {0x87, 0x0385}, {0x8B, 0x0384}, {0x8C, 0x00A8}, {0x92, 0x00A3},
+      {0x93, 0x2122}, {0x96, 0x2022}, {0x97, 0x00BD}, {0x98, 0x2030}, {0x9B, 0x00A6}, {0x9C, 0x20AC}, {0xA1, 0x0393},
+      {0xA2, 0x0394}, {0xA3, 0x0398}, {0xA4, 0x039B}, {0xA5, 0x039E}, {0xA6, 0x03A0}, {0xAA, 0x03A3}, {0xAB, 0x03AA},
+      {0xAC, 0x00A7}, {0xAE, 0x00B0}, {0xAF, 0x00B7}, {0xB0, 0x0391}, {0xB5, 0x0392}, {0xB6, 0x0395}, {0xB7, 0x0396},
+      {0xB8, 0x0397}, {0xB9, 0x0399}, {0xBA, 0x039A}, {0xBB, 0x039C}, {0xBC, 0x03A6}, {0xBD, 0x03AB}, {0xBE, 0x03A8},
+      {0xBF, 0x03A9}, {0xC0, 0x03AC}, {0xC1, 0x039D}, {0xC3, 0x039F}, {0xC4, 0x03A1}, {0xC6, 0x03A4}, {0xCB, 0x03A5},
+      {0xCC, 0x03A7}, {0xCD, 0x0386}, {0xCE, 0x0388}, {0xD1, 0x2015}, {0xD7, 0x0389}, {0xD8, 0x038A}, {0xD9, 0x038C},
+      {0xDA, 0x038E}, {0xDB, 0x03AD}, {0xDC, 0x03AE}, {0xDD, 0x03AF}, {0xDE, 0x03CC}, {0xDF, 0x038F}, {0xE0, 0x03CD},
+      {0xE1, 0x03B1}, {0xE2, 0x03B2}, {0xE3, 0x03C8}, {0xE4, 0x03B4}, {0xE5, 0x03B5}, {0xE6, 0x03C6}, {0xE7, 0x03B3},
+      {0xE8, 0x03B7}, {0xE9, 0x03B9}, {0xEA, 0x03BE}, {0xEB, 0x03BA}, {0xEC, 0x03BB}, {0xED, 0x03BC}, {0xEE, 0x03BD},
+      {0xEF, 0x03BF}, {0xF0, 0x03C0}, {0xF1, 0x03CE}, {0xF2, 0x03C1}, {0xF3, 0x03C3}, {0xF4, 0x03C4}, {0xF5, 0x03B8},
+      {0xF6, 0x03C9}, {0xF7, 0x03C2}, {0xF8, 0x03C7}, {0xF9, 0x03C5}, {0xFA, 0x03B6}, {0xFB, 0x03CA}, {0xFC, 0x03CB},
+      {0xFD, 0x0390}, {0xFE, 0x03B0}, {0xFF, 0x00AD}}},
+    {10007, "MS-MAC-CYRILLIC", {}},
+    {10008, "CP936", {}},
+    {10010, "MACINTOSH",
+     {{0xAE, 0x0102}, {0xAF, 0x0218}, {0xBE, 0x0103}, {0xBF, 0x0219}, {0xDE, 0x021A}, {0xDF, 0x021B}}},
+    {10017, "MAC-UK", {}},
+    {10029, "MAC-CENTRALEUROPE", {}},
+    {10079, "MACINTOSH",
+     {{0xA0, 0x00DD}, {0xDC, 0x00D0}, {0xDD, 0x00F0}, {0xDE, 0x00DE}, {0xDF, 0x00FE}, {0xE0, 0x00FD}}},
+    {10081, "MACINTOSH",
+     {{0xDA, 0x011E}, {0xDB, 0x011F}, {0xDC, 0x0130}, {0xDD, 0x0131}, {0xDE, 0x015E}, {0xDF, 0x015F}}},
+    {10082, "MACINTOSH",
+     {{0xA9, 0x0160}, {0xAE, 0x017D}, {0xB4, 0x2206}, {0xB9, 0x0161}, {0xBE, 0x017E}, {0xC6, 0x0106}, {0xC8, 0x010C},
+      {0xD0, 0x0110}, {0xD9, 0x00A9}, {0xDE, 0x00C6}, {0xDF, 0x00BB}, {0xE0, 0x2013}, {0xE6, 0x0107}, {0xE8, 0x010D},
+      {0xF0, 0x0111}, {0xF9, 0x03C0}, {0xFA, 0x00CB}, {0xFD, 0x00CA}, {0xFE, 0x00E6}}},
+    {1361, "JOHAB", {}},
+};
+
+const Relative *relativeOf(int number)
+{
+    for (const Relative &relative : Relatives)
+        if (relative.number == number)
+            return &relative;
+    return nullptr;
+}
+
 std::string iconvName(int number)
 {
-    switch (number) {
-    case 10000: return "MACINTOSH";
-    case 1361: return "JOHAB";
-    default: return "CP" + std::to_string(number);
-    }
+    if (const Relative *relative = relativeOf(number))
+        return relative->iconvName;
+    return "CP" + std::to_string(number);
 }
 
 // One iconv conversion to UTF-32, used only while a table is built.
@@ -98,6 +152,9 @@ CodePage::CodePage(int number) : number_(number), singles_(256, 0), leadBytes_(2
             }
         }
     }
+    if (const Relative *relative = relativeOf(number))
+        for (const auto &[byte, c] : relative->singles)
+            singles_[byte] = c;
     for (char32_t b = 0; b < 0x80; ++b)
         keepsAscii_ = keepsAscii_ && singles_[b] == b;
     // Reverse tables: the first byte (sequence) that gives a character is its encoding.
@@ -180,9 +237,12 @@ struct CharsetCodePage {
 constexpr int DefaultCharset = 1;   // "the document's code page"
 
 constexpr CharsetCodePage CharsetCodePages[] = {
-    {0, 1252},   {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936},
-    {136, 950},  {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256},
-    {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {254, 437},  {255, 850},
+    {0, 1252},    {128, 932},   {129, 949},   {130, 1361},  {134, 936},   {136, 950},   {161, 1253},
+    {162, 1254},  {163, 1258},  {177, 1255},  {178, 1256},  {186, 1257},  {204, 1251},  {222, 874},
+    {238, 1250},  {254, 437},   {255, 850},   {179, 1256},  {180, 1256},  {181, 1255},
+    // The Mac scripts, as Word for the Mac and TextEdit name them.
+    {77, 10000},  {78, 10001},  {79, 10003},  {80, 10008},  {81, 10002},  {83, 10005},  {84, 10004},
+    {85, 10006},  {86, 10081},  {87, 10021},  {88, 10029},  {89, 10007},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Windows code pages (single-byte ones, 932/936/949/950/1361, and UTF-8 as
-// 65001), converted through tables built once from the C library's iconv.
+// Windows code pages (single-byte ones, 932/936/949/950/1361, the Mac scripts
+// by their Windows numbers 100xx, and UTF-8 as 65001), converted through
+// tables built once from the C library's iconv.
 
 #include <cstdint>
 #include <memory>

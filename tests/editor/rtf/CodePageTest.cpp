@@ -65,6 +65,18 @@ TEST(CodePage, DecodesSingleAndDoubleByteText)
         {949, "\xc7\xd1\xb1\xdb", "한글"},
         {950, "\xa4\xa4\xa4\xe5", "中文"},
         {10000, "\x8e", "é"},
+        {10001, "\x93\xfa\x96\x7b\x82\xa0\xb1" "a", "日本あｱa"},
+        {10001, "\xfd\xfe\xff\x80", "©™…\\"},
+        {10002, "\xa4\xa4\xa4\xe5\xfd", "中文©"},
+        {10003, "\xc7\xd1\xb1\xdb", "한글"},
+        {10007, "\x8f\xf0\xe8", "При"},
+        {10008, "\xd6\xd0\xce\xc4", "中文"},
+        {10029, "\x81\x84\x8c", "ĀĄĆ"},
+        {10079, "\xdc\xdd\xde\xdf\xa0", "ÐðÞþÝ"},
+        {10006, "\xe1\xe2\xe7\xa1\x9c", "αβγΓ€"},
+        {10010, "\xae\xaf", "ĂȘ"},
+        {10082, "\xa9\xc8\xd9", "ŠČ©"},
+        {10081, "\xda\xdb\xdc\xdd\xde\xdf\x8e", "ĞğİıŞşé"},
         {65001, "\xe2\x82\xac", "€"},
     };
     for (const auto &c : cases)
@@ -130,6 +142,12 @@ TEST(CodePage, CharsetsMapToCodePages)
     EXPECT_EQ(rtf::codePageOfCharset(0), 1252);
     EXPECT_EQ(rtf::codePageOfCharset(1), 0);
     EXPECT_EQ(rtf::codePageOfCharset(2), 0);
+    const struct {
+        int charset;
+        int codePage;
+    } mac[] = {{77, 10000}, {78, 10001}, {79, 10003}, {80, 10008}, {81, 10002}, {86, 10081}, {88, 10029}, {89, 10007}};
+    for (const auto &c : mac)
+        EXPECT_EQ(rtf::codePageOfCharset(c.charset), c.codePage) << c.charset;
     for (int codePage : {874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258})
         EXPECT_EQ(rtf::codePageOfCharset(rtf::charsetOfCodePage(codePage)), codePage);
 }

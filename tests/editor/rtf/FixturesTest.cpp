@@ -1,6 +1,13 @@
 // Files in the styles of common RTF writers, each beside the text it shows.
 // soffice-headless.rtf is LibreOffice 7.4's own output, made from its .txt by
 //   soffice --headless --infilter="Text (encoded):UTF8" --convert-to rtf soffice-headless.txt
+// The texts of those from word-mac-japanese on are LibreOffice's reading of them,
+//   soffice --headless --convert-to "txt:Text (encoded):UTF8" FILE.rtf
+// with cells and labels ended by tabs as this reader ends them. Where
+// LibreOffice errs the text is what the writer shows: a \* later in its
+// group hides nothing, a SYMBOL field shows its symbol once (not beside its
+// result), \upr shows only its Unicode alternative, a Symbol font's U+F0B7
+// bullet is "•" and the page style names of a \pgdsctbl are no text.
 #include "RtfReader.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +39,9 @@ TEST_P(RtfFixtures, ShowTheirTextInTheirLines)
 
 INSTANTIATE_TEST_SUITE_P(Writers, RtfFixtures,
                          ::testing::Values("wordpad", "word", "libreoffice", "soffice-headless", "textedit",
-                                           "pandoc"));
+                                           "pandoc", "word-mac-japanese", "textedit-macroman",
+                                           "library-star-in-group", "converter-unstarred-destinations",
+                                           "word-nested-table", "library-nested-table", "library-list-table",
+                                           "word-footnotes", "word-symbol-fields"));
 
 } // namespace

@@ -2,11 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 namespace {
 
 std::string textOf(std::string_view rtf)
 {
     return rtf::plainText(rtf::readRtf(rtf));
+}
+
+struct TextCase {
+    const char *name;
+    std::string rtf;
+    std::string text;
+};
+
+void expectTexts(std::initializer_list<TextCase> cases)
+{
+    for (const TextCase &c : cases)
+        EXPECT_EQ(textOf(c.rtf), c.text) << c.name;
 }
 
 TEST(RtfReader, RecognisesTheRtfHeader)
@@ -22,11 +37,7 @@ TEST(RtfReader, RecognisesTheRtfHeader)
 
 TEST(RtfReader, ReadsTextAndLines)
 {
-    const struct {
-        const char *name;
-        std::string rtf;
-        std::string text;
-    } cases[] = {
+    expectTexts({
         {"one line", R"({\rtf1\ansi Hello})", "Hello"},
         {"final par ends the last line", R"({\rtf1 a\par b\par })", "a\nb"},
         {"empty lines kept", R"({\rtf1 a\par\par\par b\par})", "a\n\n\nb"},
@@ -77,9 +88,89 @@ TEST(RtfReader, ReadsTextAndLines)
         {"truncated control word", "{\\rtf1 a\\", "a"},
         {"truncated hex", "{\\rtf1 a\\'4", "a"},
         {"nul bytes ignored", std::string("{\\rtf1 a\0b}", 11), "ab"},
+    });
+}
+
+TEST(RtfReader, ReadsOnlyTheTextOfOtherWritersDestinations)
+{
+    expectTexts({
+        // \* marks a destination only first in its group
+        {"star later in a group", R"({\rtf1 a{\b b\*\foo c}d})", "abcd"},
+        {"star before a known word", R"({\rtf1 {\*\b x}y})", "xy"},
+        {"star after line ends still first", "{\\rtf1 a{\r\n\\*\\foo hidden}b}", "ab"},
+        {"star after text is not first", R"({\rtf1 {x\*\foo y}})", "xy"},
+        // destinations that are not starred but hold no text
+        {"unstarred list table", R"({\rtf1{\listtable{\list{\listlevel{\leveltext\'01-;}{\levelnumbers;}}{\listname L;}\listid1}}x})", "x"},
+        {"list parts outside the table", R"({\rtf1{\list\listid1 a}{\listoverride\ls1 b}{\leveltext\'01c;}{\levelnumbers d;}x})", "x"},
+        {"wgrffmtfilter, rsidtbl, generator", R"({\rtf1{\wgrffmtfilter 2450}{\rsidtbl\rsid1}{\generator G;}x})", "x"},
+        {"math, xmlns, page descriptions", R"({\rtf1{\mmathPr\mmathFont34}{\xmlnstbl{\xmlns1 http://x}}{\pgdsctbl{\pgdsc0 Default;}}x})", "x"},
+        {"font table parts", R"({\rtf1{\fonttbl{\f0{\fname F;}{\fontemb{\fontfile 01}}{\falt A}Arial;}}\f0 x})", "x"},
+        {"footnote, header, annotation", R"({\rtf1 a{\footnote n}{\header h}{\annotation c}{\atnid i}b})", "ab"},
+        {"shapes and pictures", R"({\rtf1 a{\shp{\shpinst{\sp{\sn t}{\sv 1}}}{\shprslt r}}{\nonshppict{\pict 01}}b})", "ab"},
+        // \uN fallbacks are skipped in every destination
+        {"fallback in the colour table", R"({\rtf1{\colortbl;\red1\u59;\green2;}x})", "x"},
+        {"fallback in a skipped destination", R"({\rtf1{\*\foo \u65 ;}x})", "x"},
+        {"fallback in a field instruction", R"({\rtf1{\field{\*\fldinst \u83 sSYMBOL 65}{\fldrslt r}}})", "r"},
+        // nested tables
+        {"nested row end in its properties", R"({\rtf1\intbl a\nestcell b\nestcell{\*\nesttableprops\trowd\nestrow}{\nonesttables x\par}\cell\row})",
+         "a\tb\n"},
+        {"nested cells in its properties", R"({\rtf1\intbl{\*\nesttableprops a\nestcell b\nestcell\nestrow}{\nonesttables a b\par}\cell\row})",
+         "a\tb\n"},
+        // footnote marks
+        {"footnote marks numbered", R"({\rtf1 a{\super\chftn}{\footnote{\super\chftn} n}b{\chftn}{\footnote\chftn m}c})", "a1b2c"},
+        // fields worked out
+        {"symbol field", R"({\rtf1 a{\field{\*\fldinst SYMBOL 65}{\fldrslt }}b})", "aAb"},
+        {"symbol field replaces its result", R"({\rtf1 a{\field{\*\fldinst SYMBOL 66 \\s 12}{\fldrslt B}}b})", "aBb"},
+        {"symbol field in hex and unicode", R"({\rtf1 {\field{\*\fldinst SYMBOL 0x2022 \\u}{\fldrslt ?}}{\field{\*\fldinst {SYMBOL 8364}}{\fldrslt }}})",
+         "•€"},
+        {"symbol field in the document code page", R"({\rtf1\ansicpg1251 {\field{\*\fldinst SYMBOL 207}{\fldrslt }}})", "П"},
+        {"symbol field in its font", R"({\rtf1{\fonttbl{\f0 Arial;}{\f1\fcharset204 Cyr;}}{\field{\*\fldinst SYMBOL 207 \\f "cyr"}{\fldrslt }}})",
+         "П"},
+        {"symbol field in shift-jis", R"({\rtf1 {\field{\*\fldinst SYMBOL 37882 \\j}{\fldrslt }}})", "日"},
+        {"other fields keep their result", R"({\rtf1 {\field{\*\fldinst PAGE}{\fldrslt 3}}})", "3"},
+        {"symbol codes are decimal, not octal", R"({\rtf1 {\field{\*\fldinst SYMBOL 065 \\f "Arial}{\fldrslt }}})", "A"},
+        {"surrogates are no symbol", R"({\rtf1 {\field{\*\fldinst SYMBOL 55357 \\u}{\fldrslt r}}})", "r"},
+        {"broken symbol fields keep their result", R"({\rtf1 {\field{\*\fldinst SYMBOL x}{\fldrslt r}}{\field{\*\fldinst SYMBOL}{\fldrslt s}}})",
+         "rs"},
+        // \upr: the \ud alternative, not the plain one
+        {"upr in text", R"({\rtf1 a{\upr{plain}{\*\ud{\u1055?}}}b})", "aПb"},
+        {"upr around the font table",
+         R"({\rtf1{\upr{\fonttbl{\f0\fcharset0 Plain;}}{\*\ud{\fonttbl{\f0\fcharset204 Cyr;}}}}\f0\'cf})", "П"},
+    });
+}
+
+TEST(RtfReader, LabelsListParagraphsFromTheListTable)
+{
+    const std::string lists =
+        R"({\rtf1\ansi{\fonttbl{\f0 Arial;}{\f1\fcharset2 Symbol;}{\f2\fcharset2 Wingdings;}})"
+        R"({\*\listtable{\list{\listlevel\levelnfc23{\leveltext\'01\u8226 ?;}}{\listlevel\levelnfc23{\leveltext\'01\'b7;}\f1})"
+        R"({\listlevel\levelnfc23{\leveltext\uc0\'01\u-3929;}\f2}\listid10})"
+        R"({\list{\listlevel\levelnfc0\levelstartat3\levelfollow1{\leveltext\'02\'00.;}})"
+        R"({\listlevel\levelnfc4{\leveltext\'04\'00.\'01);}}{\listlevel\levelnfc2\levelfollow2{\leveltext\'03(\'02);}})"
+        R"({\listlevel\levelnfc1{\leveltext\'02\'03.;}}{\listlevel\levelnfc3{\leveltext\'02\'04.;}}\listid20}})"
+        R"({\*\listoverridetable{\listoverride\listid10\listoverridecount0\ls1}{\listoverride\listid20\ls2}})";
+    const struct {
+        const char *name;
+        std::string body;
+        std::string text;
+    } cases[] = {
+        {"bullets of every kind", R"(\pard\ls1 a\par\pard\ls1\ilvl1 b\par\pard\ls1\ilvl2 c\par)", "•\ta\n•\tb\n▪\tc"},
+        {"numbers and sublevels",
+         R"(\pard\ls2 a\par\pard\ls2\ilvl1 b\par\pard\ls2\ilvl1 c\par\pard\ls2\ilvl2 d\par\pard\ls2 e\par\pard\ls2\ilvl1 f\par)",
+         "3. a\n3.a)\tb\n3.b)\tc\n(i)d\n4. e\n4.a)\tf"},
+        {"roman and letters", R"(\pard\ls2\ilvl3 a\par\pard\ls2\ilvl3 b\par\pard\ls2\ilvl4 c\par)", "I.\ta\nII.\tb\nA.\tc"},
+        {"listtext given way to the table", R"({\listtext\pard\plain\f1 \'b7\tab}\pard\ls1 a\par)", "•\ta"},
+        {"listtext without a list", R"({\listtext\pard\plain\f1 \'b7\tab}\pard a\par{\pntext 1.\tab}b\par)", "•\ta\n1.\tb"},
+        {"pard ends the list", R"(\pard\ls1 a\par\pard b\par)", "•\ta\nb"},
+        {"unknown list", R"(\pard\ls9 a\par)", "a"},
+        {"labels stay short", R"({\*\listtable{\list{\listlevel\levelnfc4\levelstartat32767{\leveltext\'05\'00\'00\'00\'00\'00;}}\listid5}})"
+                              R"({\*\listoverridetable{\listoverride\listid5\ls5}}\pard\ls5 a\par)",
+         std::string(64, 'g') + "\ta"},
+        {"a label only at the paragraph's start", R"(\pard\ls1 a{\listtext x}b\par)", "•\tab"},
+        {"a label in every cell", R"(\trowd\pard\intbl\ls1 a\cell\pard\intbl\ls1 b\cell\row)", "•\ta\t•\tb"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(textOf(c.rtf), c.text) << c.name;
+        EXPECT_EQ(textOf(lists + c.body + "}"), c.text) << c.name;
 }
 
 TEST(RtfReader, ReadsCharacterFormatting)
