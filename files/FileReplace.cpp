@@ -394,6 +394,9 @@ int FileReplacement::giveIdentity()
 {
     const struct stat *identity = rules_.identity ? rules_.identity : exists_ ? &existing_ : nullptr;
     mode_t mode = identity ? identity->st_mode & 07777 : 0666 & ~currentUmask();
+    // A new file made from a source is no more open to others than it.
+    if (!identity && rules_.source)
+        mode &= rules_.source->st_mode | 0700;
     if (identity) {
         struct stat created;
         if (::fstat(fd_, &created) != 0)

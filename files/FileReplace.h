@@ -89,7 +89,8 @@ struct ReplaceRules {
     bool inPlaceWhenNeeded = false;
     // The owner, group, mode and times to give the new file, and the open
     // file to copy extended attributes from; by default an existing target's
-    // (without times), and 0666 less the umask for a new file.
+    // (without times), and 0666 less the umask for a new file, keeping of its
+    // group and other bits only those that `source` has.
     const struct stat *identity = nullptr;
     int identityFd = -1;
     const struct stat *source = nullptr; // SameAsSource when the target is this file

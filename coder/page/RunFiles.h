@@ -67,8 +67,8 @@ public:
 
     // Syncs what was written and puts it in place, keeping an existing
     // target's owner, group and permission bits (new files get 0666 less the
-    // umask). Throws RunFailure{Write}; the target is then as it was before
-    // the run.
+    // umask, and of the group and other bits only those the source has).
+    // Throws RunFailure{Write}; the target is then as it was before the run.
     void commit();
 
 private:

@@ -282,22 +282,30 @@ TEST_F(CodingPageTest, LinkedTargetReplacesTheFileTheLinksName)
     EXPECT_EQ(after.size(), 6u) << "no temporary file is left";
 }
 
-TEST_F(CodingPageTest, ReplacedTargetKeepsItsPermissionBitsAndNewOnesFollowTheUmask)
+TEST_F(CodingPageTest, ReplacedTargetKeepsItsPermissionBitsAndNewOnesFollowTheUmaskAndTheSource)
 {
     struct Case {
         const char *name;
+        mode_t source;
         std::optional<mode_t> existing;
         mode_t umask;
         mode_t expected;
     };
     const Case cases[] = {
-        {"existing, unusual bits", 0604, 022, 0604},
-        {"new, umask 027", std::nullopt, 027, 0640},
-        {"new, umask 0", std::nullopt, 0, 0666},
+        {"existing, unusual bits", 0600, 0604, 022, 0604},
+        {"new, umask 027", 0666, std::nullopt, 027, 0640},
+        {"new, umask 0", 0666, std::nullopt, 0, 0666},
+        // A secret coded into a shared folder stays a secret.
+        {"new, private source", 0600, std::nullopt, 022, 0600},
+        {"new, group-readable source", 0640, std::nullopt, 0, 0640},
+        // The owner's own bits follow the umask alone: a read-only source
+        // still gives a target its user can replace later.
+        {"new, read-only source", 0444, std::nullopt, 022, 0644},
     };
     const QString source = file("source", Text);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        setMode(source, c.source);
         const QString target = path(c.name);
         if (c.existing) {
             writeFile(target, Old);
