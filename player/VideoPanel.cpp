@@ -1,6 +1,7 @@
 #include "VideoPanel.h"
 
 #include "Fonts.h"
+#include "FramePicture.h"
 
 #include <QPainter>
 
@@ -67,7 +68,7 @@ void VideoPanel::paintEvent(QPaintEvent *)
     if (target.isEmpty())
         return;
     if (picture_.isNull())
-        picture_ = frame_.toImage();
+        picture_ = framePicture(frame_);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture_);
 }

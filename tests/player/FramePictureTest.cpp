@@ -1,0 +1,163 @@
+#include "FramePicture.h"
+
+#include <QVideoFrameFormat>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Format = QVideoFrameFormat::PixelFormat;
+
+struct Yuv {
+    int y, u, v;
+};
+
+// A frame of `format` whose pixel (x, y) has the samples `at(x, y)`; the
+// chroma of each subsampled block is taken from its top-left pixel.
+QVideoFrame makeFrame(Format format, QSize size, QVideoFrameFormat::ColorSpace space,
+                      QVideoFrameFormat::ColorRange range, const std::function<Yuv(int, int)> &at)
+{
+    QVideoFrameFormat layout(size, format);
+    layout.setColorSpace(space);
+    layout.setColorRange(range);
+    QVideoFrame frame(layout);
+    EXPECT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    const bool fullHeightChroma = format == Format::Format_YUV422P;
+    const bool interleaved = format == Format::Format_NV12 || format == Format::Format_NV21;
+    const bool vFirst = format == Format::Format_YV12 || format == Format::Format_NV21;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const Yuv s = at(x, y);
+            frame.bits(0)[y * frame.bytesPerLine(0) + x] = uchar(s.y);
+            if (x % 2 || (!fullHeightChroma && y % 2))
+                continue;
+            const int cy = fullHeightChroma ? y : y / 2;
+            if (interleaved) {
+                uchar *pair = frame.bits(1) + cy * frame.bytesPerLine(1) + x;
+                pair[0] = uchar(vFirst ? s.v : s.u);
+                pair[1] = uchar(vFirst ? s.u : s.v);
+            } else {
+                frame.bits(vFirst ? 2 : 1)[cy * frame.bytesPerLine(1) + x / 2] = uchar(s.u);
+                frame.bits(vFirst ? 1 : 2)[cy * frame.bytesPerLine(2) + x / 2] = uchar(s.v);
+            }
+        }
+    frame.unmap();
+    return frame;
+}
+
+bool near(QColor seen, QColor wanted, int by)
+{
+    return std::abs(seen.red() - wanted.red()) <= by && std::abs(seen.green() - wanted.green()) <= by &&
+           std::abs(seen.blue() - wanted.blue()) <= by;
+}
+
+const Format Layouts[] = {Format::Format_YUV420P, Format::Format_YV12, Format::Format_YUV422P, Format::Format_NV12,
+                          Format::Format_NV21};
+
+struct ColourCase {
+    const char *name;
+    QVideoFrameFormat::ColorSpace space;
+    QVideoFrameFormat::ColorRange range;
+    Yuv samples;
+    QColor colour;
+};
+
+// The primaries and the ends of the grey scale as the standards code them.
+const ColourCase Colours[] = {
+    {"601 black", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {16, 128, 128}, {0, 0, 0}},
+    {"601 white", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {235, 128, 128},
+     {255, 255, 255}},
+    {"601 red", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {81, 90, 240}, {255, 0, 0}},
+    {"601 green", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {145, 54, 34},
+     {0, 255, 0}},
+    {"601 blue", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {41, 240, 110},
+     {0, 0, 255}},
+    {"unstated is 601", QVideoFrameFormat::ColorSpace_Undefined, QVideoFrameFormat::ColorRange_Unknown,
+     {81, 90, 240}, {255, 0, 0}},
+    {"709 red", QVideoFrameFormat::ColorSpace_BT709, QVideoFrameFormat::ColorRange_Video, {63, 102, 240},
+     {255, 0, 0}},
+    {"709 green", QVideoFrameFormat::ColorSpace_BT709, QVideoFrameFormat::ColorRange_Video, {173, 42, 26},
+     {0, 255, 0}},
+    {"709 blue", QVideoFrameFormat::ColorSpace_BT709, QVideoFrameFormat::ColorRange_Video, {32, 240, 118},
+     {0, 0, 255}},
+    {"full-range black", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Full, {0, 128, 128},
+     {0, 0, 0}},
+    {"full-range white", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Full, {255, 128, 128},
+     {255, 255, 255}},
+    {"full-range red", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Full, {76, 85, 255},
+     {255, 0, 0}},
+    {"full-range blue", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Full, {29, 255, 107},
+     {0, 0, 255}},
+};
+
+// Each layout, with neighbouring chroma blocks in different colours, so
+// that a sample taken from the wrong plane, pair, column or row shows.
+TEST(FramePicture, EveryLayoutShowsEachBlocksColour)
+{
+    const ColourCase *const blocks[] = {&Colours[2], &Colours[3], &Colours[4], &Colours[1]};  // red green blue white
+    for (const Format format : Layouts) {
+        const int rowsPerBlock = format == Format::Format_YUV422P ? 1 : 2;
+        const auto block = [&](int x, int y) { return blocks[(x / 2 + y / rowsPerBlock) % 4]; };
+        const QImage picture =
+            framePicture(makeFrame(format, {8, 4}, QVideoFrameFormat::ColorSpace_BT601,
+                                   QVideoFrameFormat::ColorRange_Video, [&](int x, int y) { return block(x, y)->samples; }));
+        const std::string name = QVideoFrameFormat::pixelFormatToString(format).toStdString();
+        ASSERT_EQ(picture.size(), QSize(8, 4)) << name;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_TRUE(near(picture.pixelColor(x, y), block(x, y)->colour, 3))
+                    << name << " at " << x << "," << y << ": " << block(x, y)->name << " shows as "
+                    << picture.pixelColor(x, y).name().toStdString();
+    }
+}
+
+TEST(FramePicture, FollowsTheFramesMatrixAndRange)
+{
+    for (const ColourCase &c : Colours) {
+        const QImage picture = framePicture(
+            makeFrame(Format::Format_YUV420P, {2, 2}, c.space, c.range, [&](int, int) { return c.samples; }));
+        EXPECT_TRUE(near(picture.pixelColor(1, 1), c.colour, 3))
+            << c.name << " shows as " << picture.pixelColor(1, 1).name().toStdString();
+    }
+}
+
+// Samples that are not the standards' own colours: our conversion and Qt's
+// agree on every pixel of a ramp through all of them. Qt's conversion on the
+// processor knows BT.601 video range only, and 4:2:0 layouts only.
+TEST(FramePicture, AgreesWithQtsConversion)
+{
+    for (const Format format : {Format::Format_YUV420P, Format::Format_YV12, Format::Format_NV12, Format::Format_NV21}) {
+        const QVideoFrame frame = makeFrame(format, {64, 32}, QVideoFrameFormat::ColorSpace_BT601,
+                                            QVideoFrameFormat::ColorRange_Video, [](int x, int y) {
+            return Yuv{(x * 4 + y) % 256, (x / 2 * 8) % 256, 255 - (y / 2 * 16) % 256};
+        });
+        const QImage ours = framePicture(frame);
+        const QImage qts = frame.toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(ours.size(), qts.size());
+        int worst = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const QColor a = ours.pixelColor(x, y), b = qts.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        EXPECT_LE(worst, 3) << QVideoFrameFormat::pixelFormatToString(format).toStdString();
+    }
+}
+
+TEST(FramePicture, OtherLayoutsAreQtsAndNoFrameIsNoPicture)
+{
+    QVideoFrame frame(QVideoFrameFormat({3, 2}, Format::Format_BGRX8888));
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < 2; ++y)
+        std::fill_n(reinterpret_cast<quint32 *>(frame.bits(0) + y * frame.bytesPerLine(0)), 3, 0xff00ff00u);
+    frame.unmap();
+    const QImage picture = framePicture(frame);
+    ASSERT_EQ(picture.size(), QSize(3, 2));
+    EXPECT_EQ(picture.pixelColor(2, 1), QColor(0, 255, 0));
+
+    EXPECT_TRUE(framePicture(QVideoFrame()).isNull());
+}
+
+}  // namespace
