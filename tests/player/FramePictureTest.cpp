@@ -63,32 +63,26 @@ struct ColourCase {
     QColor colour;
 };
 
+constexpr auto BT601 = QVideoFrameFormat::ColorSpace_BT601, BT709 = QVideoFrameFormat::ColorSpace_BT709,
+               Unstated = QVideoFrameFormat::ColorSpace_Undefined;
+constexpr auto Video = QVideoFrameFormat::ColorRange_Video, Full = QVideoFrameFormat::ColorRange_Full,
+               Unknown = QVideoFrameFormat::ColorRange_Unknown;
+
 // The primaries and the ends of the grey scale as the standards code them.
 const ColourCase Colours[] = {
-    {"601 black", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {16, 128, 128}, {0, 0, 0}},
-    {"601 white", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {235, 128, 128},
-     {255, 255, 255}},
-    {"601 red", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {81, 90, 240}, {255, 0, 0}},
-    {"601 green", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {145, 54, 34},
-     {0, 255, 0}},
-    {"601 blue", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Video, {41, 240, 110},
-     {0, 0, 255}},
-    {"unstated is 601", QVideoFrameFormat::ColorSpace_Undefined, QVideoFrameFormat::ColorRange_Unknown,
-     {81, 90, 240}, {255, 0, 0}},
-    {"709 red", QVideoFrameFormat::ColorSpace_BT709, QVideoFrameFormat::ColorRange_Video, {63, 102, 240},
-     {255, 0, 0}},
-    {"709 green", QVideoFrameFormat::ColorSpace_BT709, QVideoFrameFormat::ColorRange_Video, {173, 42, 26},
-     {0, 255, 0}},
-    {"709 blue", QVideoFrameFormat::ColorSpace_BT709, QVideoFrameFormat::ColorRange_Video, {32, 240, 118},
-     {0, 0, 255}},
-    {"full-range black", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Full, {0, 128, 128},
-     {0, 0, 0}},
-    {"full-range white", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Full, {255, 128, 128},
-     {255, 255, 255}},
-    {"full-range red", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Full, {76, 85, 255},
-     {255, 0, 0}},
-    {"full-range blue", QVideoFrameFormat::ColorSpace_BT601, QVideoFrameFormat::ColorRange_Full, {29, 255, 107},
-     {0, 0, 255}},
+    {"601 black", BT601, Video, {16, 128, 128}, {0, 0, 0}},
+    {"601 white", BT601, Video, {235, 128, 128}, {255, 255, 255}},
+    {"601 red", BT601, Video, {81, 90, 240}, {255, 0, 0}},
+    {"601 green", BT601, Video, {145, 54, 34}, {0, 255, 0}},
+    {"601 blue", BT601, Video, {41, 240, 110}, {0, 0, 255}},
+    {"unstated is 601", Unstated, Unknown, {81, 90, 240}, {255, 0, 0}},
+    {"709 red", BT709, Video, {63, 102, 240}, {255, 0, 0}},
+    {"709 green", BT709, Video, {173, 42, 26}, {0, 255, 0}},
+    {"709 blue", BT709, Video, {32, 240, 118}, {0, 0, 255}},
+    {"full-range black", BT601, Full, {0, 128, 128}, {0, 0, 0}},
+    {"full-range white", BT601, Full, {255, 128, 128}, {255, 255, 255}},
+    {"full-range red", BT601, Full, {76, 85, 255}, {255, 0, 0}},
+    {"full-range blue", BT601, Full, {29, 255, 107}, {0, 0, 255}},
 };
 
 // Each layout, with neighbouring chroma blocks in different colours, so
@@ -100,8 +94,7 @@ TEST(FramePicture, EveryLayoutShowsEachBlocksColour)
         const int rowsPerBlock = format == Format::Format_YUV422P ? 1 : 2;
         const auto block = [&](int x, int y) { return blocks[(x / 2 + y / rowsPerBlock) % 4]; };
         const QImage picture =
-            framePicture(makeFrame(format, {8, 4}, QVideoFrameFormat::ColorSpace_BT601,
-                                   QVideoFrameFormat::ColorRange_Video, [&](int x, int y) { return block(x, y)->samples; }));
+            framePicture(makeFrame(format, {8, 4}, BT601, Video, [&](int x, int y) { return block(x, y)->samples; }));
         const std::string name = QVideoFrameFormat::pixelFormatToString(format).toStdString();
         ASSERT_EQ(picture.size(), QSize(8, 4)) << name;
         for (int y = 0; y < 4; ++y)
@@ -128,8 +121,7 @@ TEST(FramePicture, FollowsTheFramesMatrixAndRange)
 TEST(FramePicture, AgreesWithQtsConversion)
 {
     for (const Format format : {Format::Format_YUV420P, Format::Format_YV12, Format::Format_NV12, Format::Format_NV21}) {
-        const QVideoFrame frame = makeFrame(format, {64, 32}, QVideoFrameFormat::ColorSpace_BT601,
-                                            QVideoFrameFormat::ColorRange_Video, [](int x, int y) {
+        const QVideoFrame frame = makeFrame(format, {64, 32}, BT601, Video, [](int x, int y) {
             return Yuv{(x * 4 + y) % 256, (x / 2 * 8) % 256, 255 - (y / 2 * 16) % 256};
         });
         const QImage ours = framePicture(frame);

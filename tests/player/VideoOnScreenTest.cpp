@@ -1,6 +1,6 @@
 // Video through the real window on a real X server: what the screen shows at
 // Panel1's place while a clip plays. The clips (media/make-media.sh) are
-// 160 x 120, red for their first 1.2 s and blue after.
+// 160 x 120, red for their first 2 s and blue for 3 s after.
 
 #include "PlayerStrip.h"
 #include "PlayerTestSupport.h"
