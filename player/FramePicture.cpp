@@ -7,30 +7,49 @@
 
 namespace {
 
-// Where the samples of one layout lie: chroma subsampled by (1 << shiftX,
-// 1 << shiftY), in planes 1 and 2 or, interleaved, in plane 1.
+// Where sample i of a row of one component lies: at bits(plane) + offset
+// + i * step in its row.
+struct Samples {
+    int plane, offset, step;
+};
+
+// A YUV layout: chroma subsampled by (1 << shiftX, 1 << shiftY).
 struct Layout {
     int shiftX, shiftY;
-    bool interleaved;
-    bool vFirst;  // V before U: YV12's planes, NV21's pairs
+    Samples y, u, v;
 };
 
 std::optional<Layout> layoutOf(QVideoFrameFormat::PixelFormat format)
 {
     switch (format) {
     case QVideoFrameFormat::Format_YUV420P:
-        return Layout{1, 1, false, false};
+        return Layout{1, 1, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
     case QVideoFrameFormat::Format_YV12:
-        return Layout{1, 1, false, true};
+        return Layout{1, 1, {0, 0, 1}, {2, 0, 1}, {1, 0, 1}};
     case QVideoFrameFormat::Format_YUV422P:
-        return Layout{1, 0, false, false};
+        return Layout{1, 0, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
     case QVideoFrameFormat::Format_NV12:
-        return Layout{1, 1, true, false};
+        return Layout{1, 1, {0, 0, 1}, {1, 0, 2}, {1, 1, 2}};
     case QVideoFrameFormat::Format_NV21:
-        return Layout{1, 1, true, true};
+        return Layout{1, 1, {0, 0, 1}, {1, 1, 2}, {1, 0, 2}};
+    case QVideoFrameFormat::Format_YUYV:
+        return Layout{1, 0, {0, 0, 2}, {0, 1, 4}, {0, 3, 4}};
+    case QVideoFrameFormat::Format_UYVY:
+        return Layout{1, 0, {0, 1, 2}, {0, 0, 4}, {0, 2, 4}};
     default:
         return std::nullopt;
     }
+}
+
+// Whether the mapped frame holds `rows` rows of `count` samples where
+// `samples` says, so that converting never reads past a plane.
+bool holds(const QVideoFrame &frame, const Samples &samples, int rows, int count)
+{
+    if (samples.plane >= frame.planeCount())
+        return false;
+    const qint64 needed = qint64(rows - 1) * frame.bytesPerLine(samples.plane) + samples.offset +
+                          qint64(count - 1) * samples.step + 1;
+    return frame.bytesPerLine(samples.plane) >= 0 && needed <= frame.mappedBytes(samples.plane);
 }
 
 // Y'CbCr to R'G'B' in 16.16 fixed point, from the matrix's luma weights
@@ -39,7 +58,7 @@ struct Matrix {
     int luma, lumaOffset;
     int vToR, uToG, vToG, uToB;
 
-    Matrix(const QVideoFrameFormat &format)
+    explicit Matrix(const QVideoFrameFormat &format)
     {
         double kr = 0.299, kb = 0.114;  // BT.601, also when the frame does not say
         if (format.colorSpace() == QVideoFrameFormat::ColorSpace_BT709) {
@@ -71,35 +90,27 @@ struct Matrix {
     }
 };
 
-QImage convertPlanar(const QVideoFrame &frame, const Layout &layout)
+QImage convertYuv(const QVideoFrame &frame, const Layout &layout)
 {
     const int width = frame.width(), height = frame.height();
+    const int chromaRows = ((height - 1) >> layout.shiftY) + 1, chromaCount = ((width - 1) >> layout.shiftX) + 1;
+    if (!holds(frame, layout.y, height, width) || !holds(frame, layout.u, chromaRows, chromaCount) ||
+        !holds(frame, layout.v, chromaRows, chromaCount))
+        return {};
     QImage picture(width, height, QImage::Format_RGB32);
     if (picture.isNull())
         return {};
     const Matrix matrix(frame.surfaceFormat());
-    const uchar *yPlane = frame.bits(0);
-    const int yStride = frame.bytesPerLine(0);
-    const int cStride = frame.bytesPerLine(1);
-    for (int row = 0; row < height; ++row) {
-        const uchar *ys = yPlane + qsizetype(row) * yStride;
-        const qsizetype chromaRow = qsizetype(row >> layout.shiftY) * cStride;
-        const uchar *us, *vs;
-        int step;  // between one chroma sample and the next
-        if (layout.interleaved) {
-            const uchar *pairs = frame.bits(1) + chromaRow;
-            us = pairs + (layout.vFirst ? 1 : 0);
-            vs = pairs + (layout.vFirst ? 0 : 1);
-            step = 2;
-        } else {
-            us = frame.bits(layout.vFirst ? 2 : 1) + chromaRow;
-            vs = frame.bits(layout.vFirst ? 1 : 2) + chromaRow;
-            step = 1;
-        }
-        auto *out = reinterpret_cast<QRgb *>(picture.scanLine(row));
+    const auto row = [&](const Samples &samples, int index) {
+        return frame.bits(samples.plane) + qsizetype(index) * frame.bytesPerLine(samples.plane) + samples.offset;
+    };
+    for (int line = 0; line < height; ++line) {
+        const uchar *ys = row(layout.y, line);
+        const uchar *us = row(layout.u, line >> layout.shiftY), *vs = row(layout.v, line >> layout.shiftY);
+        auto *out = reinterpret_cast<QRgb *>(picture.scanLine(line));
         for (int x = 0; x < width; ++x) {
-            const int c = (x >> layout.shiftX) * step;
-            out[x] = matrix.rgb(ys[x], us[c], vs[c]);
+            const int c = x >> layout.shiftX;
+            out[x] = matrix.rgb(ys[x * layout.y.step], us[c * layout.u.step], vs[c * layout.v.step]);
         }
     }
     return picture;
@@ -112,13 +123,18 @@ QImage framePicture(const QVideoFrame &frame)
     if (!frame.isValid() || frame.size().isEmpty())
         return {};
     const std::optional<Layout> layout = layoutOf(frame.pixelFormat());
-    if (!layout)
+    const QImage::Format rgb = QVideoFrameFormat::imageFormatFromPixelFormat(frame.pixelFormat());
+    if (!layout && rgb == QImage::Format_Invalid)
         return frame.toImage();
     QVideoFrame mapped = frame;
     if (!mapped.map(QVideoFrame::ReadOnly))
         return {};
-    const int planesNeeded = layout->interleaved ? 2 : 3;
-    QImage picture = mapped.planeCount() >= planesNeeded ? convertPlanar(mapped, *layout) : QImage();
+    QImage picture;
+    const int rgbRowBytes = mapped.width() * QImage::toPixelFormat(rgb).bitsPerPixel() / 8;
+    if (layout)
+        picture = convertYuv(mapped, *layout);
+    else if (holds(mapped, Samples{0, 0, 1}, mapped.height(), rgbRowBytes))
+        picture = QImage(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0), rgb).copy();
     mapped.unmap();
     return picture;
 }

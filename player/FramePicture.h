@@ -4,10 +4,11 @@
 #include <QImage>
 #include <QVideoFrame>
 
-// Converts `frame` into an RGB32 image of the frame's size, keeping the
-// frame as it is. The planar YUV layouts that the decoders here give (4:2:0
-// and 4:2:2, chroma in two planes or interleaved) are converted on the
-// processor with the frame's colour matrix and range; Qt's own conversion,
+// Converts `frame` into an image of the frame's size, keeping the frame as
+// it is. The YUV layouts that decoders give (4:2:0 and 4:2:2, planar, with
+// chroma pairs or packed) are converted on the processor with the frame's
+// colour matrix and range, and RGB layouts copied; Qt's own conversion,
 // which may go through the graphics stack, takes any other layout. A frame
-// that holds no picture or cannot be read gives a null image.
+// that holds no picture, cannot be read or is smaller than its format says
+// gives a null image.
 QImage framePicture(const QVideoFrame &frame);

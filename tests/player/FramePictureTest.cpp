@@ -13,6 +13,11 @@ struct Yuv {
     int y, u, v;
 };
 
+bool fullHeightChroma(Format format)
+{
+    return format == Format::Format_YUV422P || format == Format::Format_YUYV || format == Format::Format_UYVY;
+}
+
 // A frame of `format` whose pixel (x, y) has the samples `at(x, y)`; the
 // chroma of each subsampled block is taken from its top-left pixel.
 QVideoFrame makeFrame(Format format, QSize size, QVideoFrameFormat::ColorSpace space,
@@ -23,16 +28,26 @@ QVideoFrame makeFrame(Format format, QSize size, QVideoFrameFormat::ColorSpace s
     layout.setColorRange(range);
     QVideoFrame frame(layout);
     EXPECT_TRUE(frame.map(QVideoFrame::WriteOnly));
-    const bool fullHeightChroma = format == Format::Format_YUV422P;
     const bool interleaved = format == Format::Format_NV12 || format == Format::Format_NV21;
     const bool vFirst = format == Format::Format_YV12 || format == Format::Format_NV21;
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
             const Yuv s = at(x, y);
-            frame.bits(0)[y * frame.bytesPerLine(0) + x] = uchar(s.y);
-            if (x % 2 || (!fullHeightChroma && y % 2))
+            // Packed 4:2:2: Y0 U Y1 V, or U Y0 V Y1.
+            uchar *packed = frame.bits(0) + y * frame.bytesPerLine(0) + x / 2 * 4;
+            if (format == Format::Format_YUYV || format == Format::Format_UYVY) {
+                const bool yuyv = format == Format::Format_YUYV;
+                packed[(yuyv ? 0 : 1) + x % 2 * 2] = uchar(s.y);
+                if (x % 2 == 0) {
+                    packed[yuyv ? 1 : 0] = uchar(s.u);
+                    packed[yuyv ? 3 : 2] = uchar(s.v);
+                }
                 continue;
-            const int cy = fullHeightChroma ? y : y / 2;
+            }
+            frame.bits(0)[y * frame.bytesPerLine(0) + x] = uchar(s.y);
+            if (x % 2 || (!fullHeightChroma(format) && y % 2))
+                continue;
+            const int cy = fullHeightChroma(format) ? y : y / 2;
             if (interleaved) {
                 uchar *pair = frame.bits(1) + cy * frame.bytesPerLine(1) + x;
                 pair[0] = uchar(vFirst ? s.v : s.u);
@@ -53,7 +68,7 @@ bool near(QColor seen, QColor wanted, int by)
 }
 
 const Format Layouts[] = {Format::Format_YUV420P, Format::Format_YV12, Format::Format_YUV422P, Format::Format_NV12,
-                          Format::Format_NV21};
+                          Format::Format_NV21,    Format::Format_YUYV, Format::Format_UYVY};
 
 struct ColourCase {
     const char *name;
@@ -64,7 +79,7 @@ struct ColourCase {
 };
 
 constexpr auto BT601 = QVideoFrameFormat::ColorSpace_BT601, BT709 = QVideoFrameFormat::ColorSpace_BT709,
-               Unstated = QVideoFrameFormat::ColorSpace_Undefined;
+               BT2020 = QVideoFrameFormat::ColorSpace_BT2020, Unstated = QVideoFrameFormat::ColorSpace_Undefined;
 constexpr auto Video = QVideoFrameFormat::ColorRange_Video, Full = QVideoFrameFormat::ColorRange_Full,
                Unknown = QVideoFrameFormat::ColorRange_Unknown;
 
@@ -79,6 +94,8 @@ const ColourCase Colours[] = {
     {"709 red", BT709, Video, {63, 102, 240}, {255, 0, 0}},
     {"709 green", BT709, Video, {173, 42, 26}, {0, 255, 0}},
     {"709 blue", BT709, Video, {32, 240, 118}, {0, 0, 255}},
+    {"2020 red", BT2020, Video, {74, 97, 240}, {255, 0, 0}},
+    {"2020 blue", BT2020, Video, {29, 240, 118}, {0, 0, 255}},
     {"full-range black", BT601, Full, {0, 128, 128}, {0, 0, 0}},
     {"full-range white", BT601, Full, {255, 128, 128}, {255, 255, 255}},
     {"full-range red", BT601, Full, {76, 85, 255}, {255, 0, 0}},
@@ -91,7 +108,7 @@ TEST(FramePicture, EveryLayoutShowsEachBlocksColour)
 {
     const ColourCase *const blocks[] = {&Colours[2], &Colours[3], &Colours[4], &Colours[1]};  // red green blue white
     for (const Format format : Layouts) {
-        const int rowsPerBlock = format == Format::Format_YUV422P ? 1 : 2;
+        const int rowsPerBlock = fullHeightChroma(format) ? 1 : 2;
         const auto block = [&](int x, int y) { return blocks[(x / 2 + y / rowsPerBlock) % 4]; };
         const QImage picture =
             framePicture(makeFrame(format, {8, 4}, BT601, Video, [&](int x, int y) { return block(x, y)->samples; }));
@@ -117,10 +134,12 @@ TEST(FramePicture, FollowsTheFramesMatrixAndRange)
 
 // Samples that are not the standards' own colours: our conversion and Qt's
 // agree on every pixel of a ramp through all of them. Qt's conversion on the
-// processor knows BT.601 video range only, and 4:2:0 layouts only.
+// processor knows BT.601 video range only, and gets planar 4:2:2 wrong.
 TEST(FramePicture, AgreesWithQtsConversion)
 {
-    for (const Format format : {Format::Format_YUV420P, Format::Format_YV12, Format::Format_NV12, Format::Format_NV21}) {
+    for (const Format format : Layouts) {
+        if (format == Format::Format_YUV422P)
+            continue;
         const QVideoFrame frame = makeFrame(format, {64, 32}, BT601, Video, [](int x, int y) {
             return Yuv{(x * 4 + y) % 256, (x / 2 * 8) % 256, 255 - (y / 2 * 16) % 256};
         });
@@ -138,17 +157,31 @@ TEST(FramePicture, AgreesWithQtsConversion)
     }
 }
 
-TEST(FramePicture, OtherLayoutsAreQtsAndNoFrameIsNoPicture)
+TEST(FramePicture, CopiesRgbLayoutsAndLeavesOthersToQt)
 {
-    QVideoFrame frame(QVideoFrameFormat({3, 2}, Format::Format_BGRX8888));
-    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    QVideoFrame rgb(QVideoFrameFormat({3, 2}, Format::Format_BGRX8888));
+    ASSERT_TRUE(rgb.map(QVideoFrame::WriteOnly));
     for (int y = 0; y < 2; ++y)
-        std::fill_n(reinterpret_cast<quint32 *>(frame.bits(0) + y * frame.bytesPerLine(0)), 3, 0xff00ff00u);
-    frame.unmap();
-    const QImage picture = framePicture(frame);
-    ASSERT_EQ(picture.size(), QSize(3, 2));
-    EXPECT_EQ(picture.pixelColor(2, 1), QColor(0, 255, 0));
+        std::fill_n(reinterpret_cast<quint32 *>(rgb.bits(0) + y * rgb.bytesPerLine(0)), 3, 0xff00ff00u);
+    rgb.unmap();
+    const QImage copied = framePicture(rgb);
+    ASSERT_EQ(copied.size(), QSize(3, 2));
+    EXPECT_EQ(copied.pixelColor(2, 1), QColor(0, 255, 0));
 
+    // Grey only: dark on the left, light on the right.
+    QVideoFrame grey(QVideoFrameFormat({4, 2}, Format::Format_Y8));
+    ASSERT_TRUE(grey.map(QVideoFrame::WriteOnly));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            grey.bits(0)[y * grey.bytesPerLine(0) + x] = x < 2 ? 30 : 220;
+    grey.unmap();
+    const QImage converted = framePicture(grey);
+    ASSERT_EQ(converted.size(), QSize(4, 2));
+    EXPECT_LT(converted.pixelColor(0, 1).lightness() + 100, converted.pixelColor(3, 1).lightness());
+}
+
+TEST(FramePicture, NoFrameIsNoPicture)
+{
     EXPECT_TRUE(framePicture(QVideoFrame()).isNull());
 }
 
