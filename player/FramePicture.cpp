@@ -13,9 +13,10 @@ struct Samples {
     int plane, offset, step;
 };
 
-// A YUV layout: chroma subsampled by (1 << shiftX, 1 << shiftY).
+// A YUV layout: one chroma pair for two pixels of a row, and for two rows
+// too where shiftY is 1.
 struct Layout {
-    int shiftX, shiftY;
+    int shiftY;
     Samples y, u, v;
 };
 
@@ -23,19 +24,19 @@ std::optional<Layout> layoutOf(QVideoFrameFormat::PixelFormat format)
 {
     switch (format) {
     case QVideoFrameFormat::Format_YUV420P:
-        return Layout{1, 1, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+        return Layout{1, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
     case QVideoFrameFormat::Format_YV12:
-        return Layout{1, 1, {0, 0, 1}, {2, 0, 1}, {1, 0, 1}};
+        return Layout{1, {0, 0, 1}, {2, 0, 1}, {1, 0, 1}};
     case QVideoFrameFormat::Format_YUV422P:
-        return Layout{1, 0, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
+        return Layout{0, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}};
     case QVideoFrameFormat::Format_NV12:
-        return Layout{1, 1, {0, 0, 1}, {1, 0, 2}, {1, 1, 2}};
+        return Layout{1, {0, 0, 1}, {1, 0, 2}, {1, 1, 2}};
     case QVideoFrameFormat::Format_NV21:
-        return Layout{1, 1, {0, 0, 1}, {1, 1, 2}, {1, 0, 2}};
+        return Layout{1, {0, 0, 1}, {1, 1, 2}, {1, 0, 2}};
     case QVideoFrameFormat::Format_YUYV:
-        return Layout{1, 0, {0, 0, 2}, {0, 1, 4}, {0, 3, 4}};
+        return Layout{0, {0, 0, 2}, {0, 1, 4}, {0, 3, 4}};
     case QVideoFrameFormat::Format_UYVY:
-        return Layout{1, 0, {0, 1, 2}, {0, 0, 4}, {0, 2, 4}};
+        return Layout{0, {0, 1, 2}, {0, 0, 4}, {0, 2, 4}};
     default:
         return std::nullopt;
     }
@@ -80,20 +81,29 @@ struct Matrix {
         uToB = fixed(2.0 * (1.0 - kb) * chromaScale);
     }
 
-    QRgb rgb(int y, int u, int v) const
+    // What one chroma pair adds to red, green and blue.
+    struct Chroma {
+        int r, g, b;
+    };
+    Chroma chroma(int u, int v) const
     {
-        const int l = (y - lumaOffset) * luma + 32768;
         u -= 128;
         v -= 128;
+        return {vToR * v, -uToG * u - vToG * v, uToB * u};
+    }
+
+    QRgb rgb(int y, Chroma c) const
+    {
+        const int l = (y - lumaOffset) * luma + 32768;
         const auto clamp = [](int value) { return std::clamp(value >> 16, 0, 255); };
-        return qRgb(clamp(l + vToR * v), clamp(l - uToG * u - vToG * v), clamp(l + uToB * u));
+        return qRgb(clamp(l + c.r), clamp(l + c.g), clamp(l + c.b));
     }
 };
 
 QImage convertYuv(const QVideoFrame &frame, const Layout &layout)
 {
     const int width = frame.width(), height = frame.height();
-    const int chromaRows = ((height - 1) >> layout.shiftY) + 1, chromaCount = ((width - 1) >> layout.shiftX) + 1;
+    const int chromaRows = ((height - 1) >> layout.shiftY) + 1, chromaCount = (width + 1) / 2;
     if (!holds(frame, layout.y, height, width) || !holds(frame, layout.u, chromaRows, chromaCount) ||
         !holds(frame, layout.v, chromaRows, chromaCount))
         return {};
@@ -108,9 +118,12 @@ QImage convertYuv(const QVideoFrame &frame, const Layout &layout)
         const uchar *ys = row(layout.y, line);
         const uchar *us = row(layout.u, line >> layout.shiftY), *vs = row(layout.v, line >> layout.shiftY);
         auto *out = reinterpret_cast<QRgb *>(picture.scanLine(line));
-        for (int x = 0; x < width; ++x) {
-            const int c = x >> layout.shiftX;
-            out[x] = matrix.rgb(ys[x * layout.y.step], us[c * layout.u.step], vs[c * layout.v.step]);
+        for (int x = 0; x < width; x += 2) {
+            const int c = x / 2;
+            const Matrix::Chroma pair = matrix.chroma(us[c * layout.u.step], vs[c * layout.v.step]);
+            out[x] = matrix.rgb(ys[x * layout.y.step], pair);
+            if (x + 1 < width)
+                out[x + 1] = matrix.rgb(ys[(x + 1) * layout.y.step], pair);
         }
     }
     return picture;

@@ -180,6 +180,30 @@ TEST(FramePicture, CopiesRgbLayoutsAndLeavesOthersToQt)
     EXPECT_LT(converted.pixelColor(0, 1).lightness() + 100, converted.pixelColor(3, 1).lightness());
 }
 
+// The last column of an odd width has a chroma pair of its own.
+TEST(FramePicture, ConvertsAnOddWidth)
+{
+    const QImage picture = framePicture(makeFrame(Format::Format_YUV420P, {7, 4}, BT601, Video, [](int x, int) {
+        return x < 6 ? Colours[2].samples : Colours[4].samples;  // red, then blue
+    }));
+    ASSERT_EQ(picture.size(), QSize(7, 4));
+    EXPECT_TRUE(near(picture.pixelColor(5, 3), Colours[2].colour, 3));
+    EXPECT_TRUE(near(picture.pixelColor(6, 3), Colours[4].colour, 3));
+}
+
+// Qt's own frames of an odd height leave out the last chroma row; such a
+// frame gives no picture rather than a read past its planes.
+TEST(FramePicture, NeverReadsPastAPlane)
+{
+    QVideoFrame frame(QVideoFrameFormat({8, 3}, Format::Format_YUV420P));
+    ASSERT_TRUE(frame.map(QVideoFrame::ReadOnly));
+    const bool lacksARow = frame.mappedBytes(2) < frame.bytesPerLine(2) + 4;
+    frame.unmap();
+    if (!lacksARow)
+        GTEST_SKIP() << "this Qt gives frames their whole chroma";
+    EXPECT_TRUE(framePicture(frame).isNull());
+}
+
 TEST(FramePicture, NoFrameIsNoPicture)
 {
     EXPECT_TRUE(framePicture(QVideoFrame()).isNull());
