@@ -122,6 +122,13 @@ TEST(VideoPanel, PaintsEachNewFrameAndTheCaptionWhileTheVideoIsHidden)
     panel.videoOutput()->setVideoFrame(solidFrame({160, 120}, Blue));
     EXPECT_EQ(at(middle), Blue);
 
+    // The picture follows the panel's size.
+    panel.resize(300, 200);
+    EXPECT_EQ(panel.pictureRect(), QRect(17, 0, 266, 200));
+    EXPECT_EQ(panel.grab().toImage().pixelColor(18, 100), Blue);
+    EXPECT_EQ(panel.grab().toImage().pixelColor(15, 100), Surface);
+    panel.resize(609, 305);
+
     // No frame at all, as the sink has after a stop: only the surface.
     panel.videoOutput()->setVideoFrame(QVideoFrame());
     EXPECT_TRUE(panel.pictureRect().isEmpty());
