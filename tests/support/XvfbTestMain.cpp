@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ public:
             return false;
         pid_ = fork();
         if (pid_ == 0) {
+            // The server goes with the tests, also when they crash.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             dup2(fds[1], 3);
             if (fds[0] != 3)
                 close(fds[0]);
