@@ -1,5 +1,6 @@
 #include "FramePicture.h"
 
+#include <QTransform>
 #include <QVideoFrameFormat>
 
 #include <algorithm>
@@ -129,9 +130,8 @@ QImage convertYuv(const QVideoFrame &frame, const Layout &layout)
     return picture;
 }
 
-}  // namespace
-
-QImage framePicture(const QVideoFrame &frame)
+// The frame's samples as an image, as they are stored.
+QImage readPicture(const QVideoFrame &frame)
 {
     if (!frame.isValid() || frame.size().isEmpty())
         return {};
@@ -149,5 +149,25 @@ QImage framePicture(const QVideoFrame &frame)
     else if (holds(mapped, Samples{0, 0, 1}, mapped.height(), rgbRowBytes))
         picture = QImage(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0), rgb).copy();
     mapped.unmap();
+    return picture;
+}
+
+}  // namespace
+
+QSize pictureSize(const QVideoFrame &frame)
+{
+    const bool quarterTurn = frame.rotationAngle() == QVideoFrame::Rotation90 ||
+                             frame.rotationAngle() == QVideoFrame::Rotation270;
+    return quarterTurn ? frame.size().transposed() : frame.size();
+}
+
+QImage framePicture(const QVideoFrame &frame)
+{
+    QImage picture = readPicture(frame);
+    // Mirrored about the upright axis first, then turned clockwise.
+    if (frame.mirrored())
+        picture = picture.mirrored(true, false);
+    if (frame.rotationAngle() != QVideoFrame::Rotation0)
+        picture = picture.transformed(QTransform().rotate(int(frame.rotationAngle())));
     return picture;
 }

@@ -4,8 +4,12 @@
 #include <QImage>
 #include <QVideoFrame>
 
-// Converts `frame` into an image of the frame's size, keeping the frame as
-// it is. The YUV layouts that decoders give (4:2:0 and 4:2:2, planar, with
+// The size of the picture `frame` shows: its own, turned where the frame is
+// to be shown rotated by a quarter turn.
+QSize pictureSize(const QVideoFrame &frame);
+
+// Converts `frame` into an image of pictureSize(), mirrored and rotated as
+// the frame asks to be shown, keeping the frame as it is. The YUV layouts that decoders give (4:2:0 and 4:2:2, planar, with
 // chroma pairs or packed) are converted on the processor with the frame's
 // colour matrix and range, and RGB layouts copied; Qt's own conversion,
 // which may go through the graphics stack, takes any other layout. A frame

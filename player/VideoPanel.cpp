@@ -41,7 +41,7 @@ QRect VideoPanel::pictureRect() const
 {
     if (!frame_.isValid() || frame_.size().isEmpty())
         return {};
-    const QSize size = frame_.size().scaled(this->size(), Qt::KeepAspectRatio);
+    const QSize size = pictureSize(frame_).scaled(this->size(), Qt::KeepAspectRatio);
     return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
 }
 

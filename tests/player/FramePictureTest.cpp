@@ -204,6 +204,41 @@ TEST(FramePicture, NeverReadsPastAPlane)
     EXPECT_TRUE(framePicture(frame).isNull());
 }
 
+struct TurnCase {
+    const char *name;
+    QVideoFrame::RotationAngle angle;
+    bool mirrored;
+    QSize size;
+    QPoint red;  // where the stored frame's left half, red, ends up: its corner pixel (0, 0)
+    QPoint blue;  // and its right half's corner pixel (3, 1)
+};
+
+const TurnCase Turns[] = {
+    {"upright", QVideoFrame::Rotation0, false, {4, 2}, {0, 0}, {3, 1}},
+    {"mirrored", QVideoFrame::Rotation0, true, {4, 2}, {3, 0}, {0, 1}},
+    {"quarter turn", QVideoFrame::Rotation90, false, {2, 4}, {1, 0}, {0, 3}},
+    {"half turn", QVideoFrame::Rotation180, false, {4, 2}, {3, 1}, {0, 0}},
+    {"three quarters", QVideoFrame::Rotation270, false, {2, 4}, {0, 3}, {1, 0}},
+    {"mirrored, quarter turn", QVideoFrame::Rotation90, true, {2, 4}, {1, 3}, {0, 0}},
+};
+
+// Turned clockwise as the frame asks, after mirroring about the upright axis.
+TEST(FramePicture, ShowsTheFrameTurnedAndMirroredAsItAsks)
+{
+    for (const TurnCase &c : Turns) {
+        QVideoFrame frame = makeFrame(Format::Format_YUV420P, {4, 2}, BT601, Video, [](int x, int) {
+            return x < 2 ? Colours[2].samples : Colours[4].samples;  // red, then blue
+        });
+        frame.setRotationAngle(c.angle);
+        frame.setMirrored(c.mirrored);
+        EXPECT_EQ(pictureSize(frame), c.size) << c.name;
+        const QImage picture = framePicture(frame);
+        ASSERT_EQ(picture.size(), c.size) << c.name;
+        EXPECT_TRUE(near(picture.pixelColor(c.red), Colours[2].colour, 3)) << c.name;
+        EXPECT_TRUE(near(picture.pixelColor(c.blue), Colours[4].colour, 3)) << c.name;
+    }
+}
+
 TEST(FramePicture, NoFrameIsNoPicture)
 {
     EXPECT_TRUE(framePicture(QVideoFrame()).isNull());

@@ -129,6 +129,14 @@ TEST(VideoPanel, PaintsEachNewFrameAndTheCaptionWhileTheVideoIsHidden)
     EXPECT_EQ(panel.grab().toImage().pixelColor(15, 100), Surface);
     panel.resize(609, 305);
 
+    // A frame to be shown a quarter turned takes the panel upright.
+    QVideoFrame upright = solidFrame({160, 120}, Blue);
+    upright.setRotationAngle(QVideoFrame::Rotation90);
+    panel.videoOutput()->setVideoFrame(upright);
+    EXPECT_EQ(panel.pictureRect(), QRect(190, 0, 228, 305));
+    EXPECT_EQ(at({192, 152}), Blue);
+    EXPECT_EQ(at({187, 152}), Surface);
+
     // No frame at all, as the sink has after a stop: only the surface.
     panel.videoOutput()->setVideoFrame(QVideoFrame());
     EXPECT_TRUE(panel.pictureRect().isEmpty());
