@@ -6,7 +6,6 @@
 #include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QVideoWidget>
 #include <qdrawutil.h>
 
 namespace {

@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -284,7 +283,7 @@ TEST_P(EveryPress, PointsTheVideoAtPanel1First)
         ASSERT_TRUE(playUnderWay(*MediaPlayer1));
     VideoPanel elsewhere(window.get());
     MediaPlayer1->setDisplay(&elsewhere);
-    QSignalSpy framesOnPanel1(Panel1->videoOutput()->videoSink(), &QVideoSink::videoFrameChanged);
+    QSignalSpy framesOnPanel1(Panel1->videoOutput(), &QVideoSink::videoFrameChanged);
     // Connected after the page, so it sees what the page's handler left.
     std::vector<std::pair<bool, VideoPanel *>> afterHandler;
     QObject::connect(MediaPlayer1, &PlayerStrip::pressed, MediaPlayer1, [&](PlayerButton, bool &doDefault) {

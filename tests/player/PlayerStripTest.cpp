@@ -7,7 +7,6 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QVideoSink>
-#include <QVideoWidget>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -117,7 +116,7 @@ TEST_P(PlaysEachOfferedType, OpensAtTheStartNotPlayingAndPlaysOnPlay)
     EXPECT_EQ(strip->hasVideo(), c.video);
     EXPECT_EQ(panel->isVideoShown(), c.video);
 
-    QSignalSpy frames(panel->videoOutput()->videoSink(), &QVideoSink::videoFrameChanged);
+    QSignalSpy frames(panel->videoOutput(), &QVideoSink::videoFrameChanged);
     ASSERT_TRUE(playUnderWay(*strip));
     if (c.video)
         EXPECT_TRUE(eventually([&] { return !frames.isEmpty(); })) << "no frame reached the panel";

@@ -3,8 +3,11 @@
 #include "Fonts.h"
 
 #include <QImage>
-#include <QVideoWidget>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -51,21 +54,100 @@ TEST(VideoPanel, DrawsItsCaptionCentredInTextColourOnButtonText)
     EXPECT_NEAR(caption.center().y(), 152, 3);
 }
 
-TEST(VideoPanel, ShowsVideoOverTheWholePanelOnlyWhenAsked)
+// A frame of one colour, as a player would send it.
+QVideoFrame solidFrame(QSize size, QColor colour)
 {
-    QWidget window;
-    auto *panel = new VideoPanel(&window);
-    panel->setGeometry(104, 88, 609, 305);
-    window.show();
+    QVideoFrame frame(QVideoFrameFormat(size, QVideoFrameFormat::Format_BGRX8888));
+    EXPECT_TRUE(frame.map(QVideoFrame::WriteOnly));
+    const quint32 pixel = 0xff000000u | colour.rgb();
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<quint32 *>(frame.bits(0) + y * frame.bytesPerLine(0));
+        std::fill(line, line + size.width(), pixel);
+    }
+    frame.unmap();
+    return frame;
+}
 
-    EXPECT_FALSE(panel->videoOutput()->isVisible());
-    panel->setVideoShown(true);
-    EXPECT_TRUE(panel->videoOutput()->isVisible());
-    EXPECT_EQ(panel->videoOutput()->geometry(), QRect(0, 0, 609, 305));
-    panel->resize(300, 200);
-    EXPECT_EQ(panel->videoOutput()->geometry(), QRect(0, 0, 300, 200));
-    panel->setVideoShown(false);
-    EXPECT_FALSE(panel->videoOutput()->isVisible());
+const QColor Surface(0, 0, 0), Red(255, 0, 0), Blue(0, 0, 255);
+
+struct FrameCase {
+    const char *name;
+    QSize frame;
+    QRect picture;  // within the 609 x 305 panel
+};
+
+class FillsThePanel : public ::testing::TestWithParam<FrameCase> {};
+
+// The picture keeps its proportions: it reaches the panel's height or its
+// width, whichever comes first, and the surface shows beside it.
+TEST_P(FillsThePanel, WithTheFramesProportionsCentred)
+{
+    const FrameCase c = GetParam();
+    VideoPanel panel;
+    panel.resize(609, 305);
+    panel.setVideoShown(true);
+    panel.videoOutput()->setVideoFrame(solidFrame(c.frame, Red));
+
+    EXPECT_EQ(panel.pictureRect(), c.picture);
+    const QImage image = panel.grab().toImage();
+    const QRect inside = c.picture.adjusted(1, 1, -1, -1);
+    for (const QPoint p : {inside.topLeft(), inside.bottomRight(), c.picture.center()})
+        EXPECT_EQ(image.pixelColor(p), Red) << p.x() << "," << p.y();
+    for (const QPoint p : {c.picture.topLeft() - QPoint(1, 1), c.picture.bottomRight() + QPoint(1, 1)})
+        if (image.rect().contains(p))
+            EXPECT_EQ(image.pixelColor(p), Surface) << p.x() << "," << p.y();
+}
+
+INSTANTIATE_TEST_SUITE_P(VideoPanel, FillsThePanel,
+                         ::testing::Values(FrameCase{"FourByThree", {160, 120}, {101, 0, 406, 305}},
+                                           FrameCase{"Wide", {320, 90}, {0, 67, 609, 171}},
+                                           FrameCase{"PanelShaped", {609, 305}, {0, 0, 609, 305}},
+                                           FrameCase{"Tiny", {32, 24}, {101, 0, 406, 305}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(VideoPanel, PaintsEachNewFrameAndTheCaptionWhileTheVideoIsHidden)
+{
+    VideoPanel panel;
+    panel.resize(609, 305);
+    const QPoint middle(304, 152), side(20, 152);
+    const auto at = [&](QPoint p) { return panel.grab().toImage().pixelColor(p); };
+
+    // Frames that arrive before the video is shown are kept for it.
+    panel.videoOutput()->setVideoFrame(solidFrame({160, 120}, Red));
+    EXPECT_NE(at(middle), Red);
+    panel.setVideoShown(true);
+    EXPECT_EQ(at(middle), Red);
+    EXPECT_EQ(at(side), Surface);
+
+    panel.videoOutput()->setVideoFrame(solidFrame({160, 120}, Blue));
+    EXPECT_EQ(at(middle), Blue);
+
+    // The picture follows the panel's size.
+    panel.resize(300, 200);
+    EXPECT_EQ(panel.pictureRect(), QRect(17, 0, 266, 200));
+    EXPECT_EQ(panel.grab().toImage().pixelColor(18, 100), Blue);
+    EXPECT_EQ(panel.grab().toImage().pixelColor(15, 100), Surface);
+    panel.resize(609, 305);
+
+    // A frame to be shown a quarter turned takes the panel upright.
+    QVideoFrame upright = solidFrame({160, 120}, Blue);
+    upright.setRotationAngle(QVideoFrame::Rotation90);
+    panel.videoOutput()->setVideoFrame(upright);
+    EXPECT_EQ(panel.pictureRect(), QRect(190, 0, 228, 305));
+    EXPECT_EQ(at({192, 152}), Blue);
+    EXPECT_EQ(at({187, 152}), Surface);
+
+    // No frame at all, as the sink has after a stop: only the surface.
+    panel.videoOutput()->setVideoFrame(QVideoFrame());
+    EXPECT_TRUE(panel.pictureRect().isEmpty());
+    EXPECT_EQ(at(middle), Surface);
+
+    // Hidden and shown again, the last video's frame is gone.
+    panel.videoOutput()->setVideoFrame(solidFrame({160, 120}, Red));
+    panel.setVideoShown(false);
+    EXPECT_FALSE(panel.isVideoShown());
+    panel.setVideoShown(true);
+    EXPECT_EQ(at(middle), Surface);
 }
 
 }  // namespace

@@ -25,6 +25,24 @@ gst-launch-1.0 -q videotestsrc num-buffers=50 \
   ! video/x-raw,format=I420,width=32,height=32,framerate=25/1 \
   ! mpeg2enc format=0 bitrate=100 ! mpegvideoparse ! avmux_mpeg ! filesink location=bars.mpeg
 
+# Five seconds of video at 160 x 120, 25 frames a second: red for 2 s,
+# then blue, so that a test can tell from the screen that the picture moves
+# on. MJPEG in AVI, H.264 in MOV, and MPEG-1 and MPEG-2 in MPEG program
+# streams; the MPEG ones are coded from the AVI, as the encoder drops the
+# second part when fed straight from concat.
+caps=video/x-raw,format=I420,width=160,height=120,framerate=25/1
+gst-launch-1.0 -q concat name=parts ! jpegenc quality=40 ! avimux ! filesink location=colours.avi \
+  videotestsrc pattern=red num-buffers=50 ! $caps ! parts. \
+  videotestsrc pattern=blue num-buffers=75 ! $caps ! parts.
+gst-launch-1.0 -q filesrc location=colours.avi ! avidemux ! jpegdec ! videoconvert ! $caps \
+  ! x264enc ! qtmux ! filesink location=colours.mov
+for format in 0 3; do
+  name=colours.mpeg
+  [ $format = 3 ] && name=colours-mpeg2.mpeg
+  gst-launch-1.0 -q filesrc location=colours.avi ! avidemux ! jpegdec ! videoconvert ! $caps \
+    ! mpeg2enc format=$format ! mpegvideoparse ! mpegpsmux ! filesink location=$name
+done
+
 # Ten seconds of MIDI: format 0, one track, 96 ticks a beat at the default
 # 120 beats a minute; ten notes of two beats each (delta 0x81 0x40 = 192).
 {
