@@ -334,7 +334,12 @@ using Results = std::map<std::string, double>;
 Results runChild(const QString &self, int display, bool bridge, const QString &kind, bool respond,
                  const QStringList &files)
 {
-    QString command = QStringLiteral("env DISPLAY=:%1 QT_QPA_PLATFORM=xcb %2 dbus-run-session -- %3 --child %4 %5")
+    // A session bus of its own, with the accessibility bus started on it as a
+    // desktop session does: without that bus the bridge stays off whatever
+    // the variable says.
+    QString command = QStringLiteral("env %2 DISPLAY=:%1 QT_QPA_PLATFORM=xcb dbus-run-session -- sh -c "
+                                     "'dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+                                     "org.a11y.Bus.GetAddress >/dev/null 2>&1; exec \"$0\" \"$@\"' %3 --child %4 %5")
                           .arg(display)
                           .arg(bridge ? QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")
                                       : QStringLiteral("-u QT_LINUX_ACCESSIBILITY_ALWAYS_ON"),
@@ -391,7 +396,7 @@ int driver(const QString &self, int runs, const QString &dir)
                 return runChild(self, display, bridge, QLatin1String(kind), respond, {oneLine, path(file)});
             });
         };
-        Results bare = open("bare", "big.txt");
+        Results bare = open("bare", "big.txt", true);
         Results plain = open("program", "big.txt", true);
         Results rtf = open("program", "big.rtf");
         std::printf("\naccessibility bridge %s (active in the runs: %s)\n", bridge ? "forced on" : "off",
@@ -406,15 +411,21 @@ int driver(const QString &self, int runs, const QString &dir)
         std::printf("  plain text %.2fx the bare editor (target <= 1.2x), memory after %.2fx (target <= 1.2x)\n",
                     plain["wall"] / bare["wall"], plain["rss_after"] / bare["rss_after"]);
         std::printf("  RTF %.2fx the plain-text open (target <= 1.5x)\n", rtf["wall"] / plain["wall"]);
-        std::printf("  in the open 20 MB document: slowest key at the top %.0f ms, Ctrl+End %.3f s, slowest key "
-                    "at the end %.0f ms, Ctrl+Home %.3f s, Find Next to the last line %.3f s (found: %s)\n",
-                    plain["key_top_ms"], plain["ctrl_end_s"], plain["key_end_ms"], plain["ctrl_home_s"],
-                    plain["find_s"], plain["find_ok"] > 0 ? "yes" : "no");
+        const auto respond = [](const char *what, Results &r) {
+            std::printf("  %s, in the open big.txt: slowest key at the top %.0f ms, Ctrl+End %.3f s, slowest key at "
+                        "the end %.0f ms, Ctrl+Home %.3f s\n",
+                        what, r["key_top_ms"], r["ctrl_end_s"], r["key_end_ms"], r["ctrl_home_s"]);
+        };
+        respond("bare editor", bare);
+        respond("Quillvane", plain);
+        std::printf("  Quillvane, Find Next from the top to the last line: %.3f s (found: %s)\n", plain["find_s"],
+                    plain["find_ok"] > 0 ? "yes" : "no");
         for (const char *crafted : {"bold-runs.rtf", "many-fonts.rtf"}) {
             Results r = open("program", crafted);
             std::printf("  %-34s wall %6.3f  cpu %6.3f  %.0f formats in the document\n", crafted, r["wall"],
                         r["cpu"], r["formats"]);
         }
+        std::fflush(stdout);
     }
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
