@@ -43,6 +43,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -349,9 +350,12 @@ Results runChild(const QString &self, int display, bool bridge, const QString &k
     Results results;
     FILE *out = popen(qPrintable(command + QStringLiteral(" 2>/dev/null")), "r");
     char line[1024] = {};
-    if (out && std::fgets(line, sizeof line, out))
-        for (const QString &pair : QString::fromLatin1(line).simplified().split(QLatin1Char(' ')))
-            results[pair.section(QLatin1Char('='), 0, 0).toStdString()] = pair.section(QLatin1Char('='), 1).toDouble();
+    // The accessibility services started on the bus print a line of their own.
+    while (out && std::fgets(line, sizeof line, out))
+        if (std::strncmp(line, "wall=", 5) == 0)
+            for (const QString &pair : QString::fromLatin1(line).simplified().split(QLatin1Char(' ')))
+                results[pair.section(QLatin1Char('='), 0, 0).toStdString()] =
+                    pair.section(QLatin1Char('='), 1).toDouble();
     if (out)
         pclose(out);
     return results;
