@@ -75,13 +75,14 @@ QTextEdit *editShowing(QTextDocument &document)
 // boundary up to the word's end, for every line it makes of the word: time
 // that grows with the square of the word's length. A document with a word
 // that long wraps anywhere instead; others keep breaking between words.
+// East Asian text, from U+2E80 on, may break between any two characters.
 constexpr qsizetype LongestWordWrappedAtBoundaries = 1000;
 
 QTextOption::WrapMode wrapModeFor(const QString &text)
 {
     qsizetype word = 0;
     for (const QChar c : text) {
-        word = c.isSpace() ? 0 : word + 1;
+        word = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : word + 1;
         if (word > LongestWordWrappedAtBoundaries)
             return QTextOption::WrapAnywhere;
     }

@@ -267,6 +267,7 @@ TEST(DocumentFormat, AWordTooLongToWrapBetweenWordsWrapsTheDocumentAnywhere)
     } cases[] = {
         {"short words\n" + QByteArray(1000, 'x'), QTextOption::WrapAtWordBoundaryOrAnywhere},
         {"text and " + longWord, QTextOption::WrapAnywhere},
+        {QString(1500, QChar(0x6587)).toUtf8(), QTextOption::WrapAtWordBoundaryOrAnywhere},
         {"{\\rtf1 \\b " + longWord.left(500) + "\\b0 " + longWord.left(501) + "\\par}", QTextOption::WrapAnywhere},
         {"back to words", QTextOption::WrapAtWordBoundaryOrAnywhere},
     };
