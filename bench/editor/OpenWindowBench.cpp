@@ -6,9 +6,11 @@
 //
 //   qvopen-window-bench [--runs N] [--dir DIR]    generates the files, starts Xvfb, runs and reports
 //   qvopen-window-bench --generate DIR            only writes the files
-//   qvopen-window-bench --child program|bare [--respond] FILE...
+//   qvopen-window-bench --child program|bare [--respond|--respond-after-layout] FILE...
 //                                                 one run in this process, on $DISPLAY: opens each FILE
-//                                                 in turn and reports the last one on one line
+//                                                 in turn and reports the last one on one line; then
+//                                                 types, scrolls and finds in it, right away or once Qt
+//                                                 has laid the whole document out
 
 #include "DocumentFormat.h"
 #include "EditCommands.h"
@@ -244,7 +246,25 @@ Window programWindow(TForm1 &form, FileNamePrompts &prompts)
             }};
 }
 
-int child(const QString &kind, bool respond, const QStringList &files)
+// Until Qt's background layout of the document is done: its height has
+// stayed the same for a while. Gives the seconds it took.
+double waitForLayout(QTextEdit *edit)
+{
+    QElapsedTimer since, steady;
+    since.start();
+    steady.start();
+    qreal height = -1;
+    while (steady.elapsed() < 500 && since.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (const qreal now = edit->document()->size().height(); now != height) {
+            height = now;
+            steady.restart();
+        }
+    }
+    return (since.elapsed() - steady.elapsed()) / 1e3;
+}
+
+int child(const QString &kind, const QString &respond, const QStringList &files)
 {
     int argc = 1;
     char name[] = "qvopen-window-bench";
@@ -287,8 +307,10 @@ int child(const QString &kind, bool respond, const QStringList &files)
     std::printf("wall=%.4f cpu=%.4f rss_before=%.1f rss_after=%.1f bridge=%d formats=%lld",
                 opened.wall, opened.cpu, before, after, QAccessible::isActive() ? 1 : 0,
                 static_cast<long long>(w.edit->document()->allFormats().size()));
-    if (respond) {
+    if (!respond.isEmpty()) {
         w.edit->setFocus();
+        if (respond == QLatin1String("--respond-after-layout"))
+            std::printf(" layout_s=%.2f", waitForLayout(w.edit));
         const double typeTop = slowestKeyMs(w.edit);
         const Timing toEnd = timeUntilIdle([&] { pressKey(w.edit, Qt::Key_End, Qt::ControlModifier); });
         const double typeEnd = slowestKeyMs(w.edit);
@@ -332,7 +354,7 @@ int startXvfb(pid_t &pid)
 
 using Results = std::map<std::string, double>;
 
-Results runChild(const QString &self, int display, bool bridge, const QString &kind, bool respond,
+Results runChild(const QString &self, int display, bool bridge, const QString &kind, const QString &respond,
                  const QStringList &files)
 {
     // A session bus of its own, with the accessibility bus started on it as a
@@ -344,7 +366,7 @@ Results runChild(const QString &self, int display, bool bridge, const QString &k
                           .arg(display)
                           .arg(bridge ? QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")
                                       : QStringLiteral("-u QT_LINUX_ACCESSIBILITY_ALWAYS_ON"),
-                               self, kind, respond ? QStringLiteral("--respond") : QString());
+                               self, kind, respond);
     for (const QString &file : files)
         command += QLatin1Char(' ') + file;
     Results results;
@@ -395,13 +417,14 @@ int driver(const QString &self, int runs, const QString &dir)
     const auto path = [&](const char *name) { return dir + QLatin1Char('/') + QLatin1String(name); };
     std::printf("median of %d runs each, wall and processor seconds until the event loop is idle, resident MB\n", runs);
     for (const bool bridge : {false, true}) {
-        const auto open = [&](const char *kind, const char *file, bool respond = false) {
+        const auto open = [&](const char *kind, const char *file, const char *respond = "") {
             return medians(runs, [&] {
-                return runChild(self, display, bridge, QLatin1String(kind), respond, {oneLine, path(file)});
+                return runChild(self, display, bridge, QLatin1String(kind), QLatin1String(respond),
+                                {oneLine, path(file)});
             });
         };
-        Results bare = open("bare", "big.txt", true);
-        Results plain = open("program", "big.txt", true);
+        Results bare = open("bare", "big.txt", "--respond");
+        Results plain = open("program", "big.txt", "--respond");
         Results rtf = open("program", "big.rtf");
         std::printf("\naccessibility bridge %s (active in the runs: %s)\n", bridge ? "forced on" : "off",
                     bare["bridge"] > 0 && plain["bridge"] > 0 ? "yes" : "no");
@@ -416,14 +439,23 @@ int driver(const QString &self, int runs, const QString &dir)
                     plain["wall"] / bare["wall"], plain["rss_after"] / bare["rss_after"]);
         std::printf("  RTF %.2fx the plain-text open (target <= 1.5x)\n", rtf["wall"] / plain["wall"]);
         const auto respond = [](const char *what, Results &r) {
-            std::printf("  %s, in the open big.txt: slowest key at the top %.0f ms, Ctrl+End %.3f s, slowest key at "
-                        "the end %.0f ms, Ctrl+Home %.3f s\n",
+            std::printf("    %-12s slowest key at the top %4.0f ms, Ctrl+End %.3f s, slowest key at the end %4.0f ms, "
+                        "Ctrl+Home %.3f s",
                         what, r["key_top_ms"], r["ctrl_end_s"], r["key_end_ms"], r["ctrl_home_s"]);
+            if (r.count("find_s"))
+                std::printf(", Find Next to the last line %.3f s (found: %s)", r["find_s"],
+                            r["find_ok"] > 0 ? "yes" : "no");
+            std::printf("\n");
         };
+        std::printf("  in big.txt right after the open:\n");
         respond("bare editor", bare);
         respond("Quillvane", plain);
-        std::printf("  Quillvane, Find Next from the top to the last line: %.3f s (found: %s)\n", plain["find_s"],
-                    plain["find_ok"] > 0 ? "yes" : "no");
+        Results bareLaidOut = open("bare", "big.txt", "--respond-after-layout");
+        Results plainLaidOut = open("program", "big.txt", "--respond-after-layout");
+        std::printf("  in big.txt once laid out in the background (bare editor %.1f s, Quillvane %.1f s after the open):\n",
+                    bareLaidOut["layout_s"], plainLaidOut["layout_s"]);
+        respond("bare editor", bareLaidOut);
+        respond("Quillvane", plainLaidOut);
         for (const char *crafted : {"bold-runs.rtf", "many-fonts.rtf"}) {
             Results r = open("program", crafted);
             std::printf("  %-34s wall %6.3f  cpu %6.3f  %.0f formats in the document\n", crafted, r["wall"],
@@ -445,8 +477,8 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     if (args.value(0) == QLatin1String("--child")) {
-        const bool respond = args.value(2) == QLatin1String("--respond");
-        return child(args.value(1), respond, args.mid(respond ? 3 : 2));
+        const bool respond = args.value(2).startsWith(QLatin1String("--respond"));
+        return child(args.value(1), respond ? args.value(2) : QString(), args.mid(respond ? 3 : 2));
     }
     if (args.value(0) == QLatin1String("--generate")) {
         QCoreApplication app(argc, argv);
