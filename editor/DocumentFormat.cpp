@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -26,8 +27,14 @@ std::string_view view(const QByteArray &bytes)
 QTextCharFormat toQt(const rtf::CharFormat &format)
 {
     QTextCharFormat qt;
-    if (!format.fontFamily.empty())
-        qt.setFontFamilies({QString::fromStdString(format.fontFamily)});
+    if (!format.fontFamily.empty()) {
+        const QString family = QString::fromStdString(format.fontFamily);
+        qt.setFontFamilies({family});
+        // Qt hashes a list of families by its type alone: formats that differ
+        // only in the family would share one hash, and each new one would be
+        // compared with all the others. The single family hashes by its name.
+        qt.setProperty(QTextFormat::FontFamily, family);
+    }
     qt.setFontPointSize(format.halfPoints / 2.0);
     qt.setFontWeight(format.bold ? QFont::Bold : QFont::Normal);
     qt.setFontItalic(format.italic);
@@ -37,6 +44,20 @@ QTextCharFormat toQt(const rtf::CharFormat &format)
         qt.setForeground(QColor(format.colour->red, format.colour->green, format.colour->blue));
     return qt;
 }
+
+struct CharFormatHash {
+    std::size_t operator()(const rtf::CharFormat &format) const
+    {
+        std::size_t hash = std::hash<std::string>{}(format.fontFamily);
+        const auto mix = [&hash](std::size_t value) { hash ^= value + 0x9e3779b97f4a7c15U + (hash << 6) + (hash >> 2); };
+        mix(static_cast<std::size_t>(format.charset));
+        mix(static_cast<std::size_t>(format.halfPoints));
+        mix(static_cast<std::size_t>(format.bold) | format.italic << 1 | format.underline << 2 | format.strikeout << 3);
+        if (format.colour)
+            mix(1U + (static_cast<std::size_t>(format.colour->red) << 16 | format.colour->green << 8 | format.colour->blue));
+        return hash;
+    }
+};
 
 // The editor control showing `document`, if any. Text put into a shown
 // document behind its control's back drags the control's cursor to the end,
@@ -50,17 +71,56 @@ QTextEdit *editShowing(QTextDocument &document)
     return nullptr;
 }
 
-// Replaces the content with unformatted text and drops the undo history.
-void setPlainText(QTextDocument &document, const QString &text)
+// Qt breaks a word wider than the line only after looking for a word
+// boundary up to the word's end, for every line it makes of the word: time
+// that grows with the square of the word's length. A document with a word
+// that long wraps anywhere instead; others keep breaking between words.
+// East Asian text, from U+2E80 on, may break between any two characters.
+constexpr qsizetype LongestWordWrappedAtBoundaries = 1000;
+
+QTextOption::WrapMode wrapModeFor(const QString &text)
 {
-    if (QTextEdit *edit = editShowing(document)) {
-        // setPlainText keeps the format at the cursor; start from none.
-        edit->clear();
-        edit->setCurrentCharFormat(QTextCharFormat());
-        edit->setPlainText(text);
-    } else {
-        document.setPlainText(text);
+    qsizetype word = 0;
+    for (const QChar c : text) {
+        word = c.isSpace() || c.unicode() >= 0x2E80 ? 0 : word + 1;
+        if (word > LongestWordWrappedAtBoundaries)
+            return QTextOption::WrapAnywhere;
     }
+    return QTextOption::WrapAtWordBoundaryOrAnywhere;
+}
+
+// Replaces the content with `text` in `format` and drops the undo history.
+void setText(QTextDocument &document, const QString &text, const QTextCharFormat &format)
+{
+    // Set before the text goes in, since a new mode lays the document out again.
+    const QTextOption::WrapMode wrap = wrapModeFor(text);
+    if (QTextEdit *edit = editShowing(document)) {
+        if (edit->wordWrapMode() != wrap)
+            edit->setWordWrapMode(wrap);
+        // The control's setPlainText gives the text the format at its cursor,
+        // in the same pass that puts the text in; a selection there would
+        // take the format instead. The old content goes in the same pass.
+        QTextCursor caret = edit->textCursor();
+        if (caret.hasSelection()) {
+            caret.clearSelection();
+            edit->setTextCursor(caret);
+        }
+        edit->setCurrentCharFormat(format);
+        edit->setPlainText(text);
+        return;
+    }
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(wrap);
+    document.setDefaultTextOption(option);
+    document.setPlainText(text);
+    if (format.isEmpty())
+        return;
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    QTextCursor all(&document);
+    all.select(QTextCursor::Document);
+    all.setCharFormat(format);
+    document.setUndoRedoEnabled(undo);
 }
 
 // A run's text as the editor holds it: line ends that stray into a run
@@ -74,40 +134,61 @@ QString runText(const rtf::Run &run)
     return text;
 }
 
-// The text goes in at once, then each stretch of equal formatting gets its
-// format in one edit block: as fast as setPlainText for uniform text.
+// The text goes in at once in the first run's format, then each later
+// stretch of equal formatting gets its format in one edit block: as fast as
+// setPlainText for uniform text. Each distinct format becomes a Qt format
+// once; past the bounds a run continues the stretch before it.
 void fill(QTextDocument &document, const rtf::Document &model)
 {
     struct Stretch {
         int start;
         int end;
-        const rtf::CharFormat *format;
+        int format;  // in `formats`
+    };
+    std::unordered_map<rtf::CharFormat, int, CharFormatHash> formatIndex;
+    std::vector<QTextCharFormat> formats;
+    const auto indexOf = [&](const rtf::CharFormat &format) {
+        if (const auto found = formatIndex.find(format); found != formatIndex.end())
+            return found->second;
+        if (formats.size() == MaxDistinctFormats)
+            return -1;
+        formats.push_back(toQt(format));
+        return formatIndex[format] = static_cast<int>(formats.size() - 1);
     };
     QString text;
     std::vector<Stretch> stretches;
     for (std::size_t p = 0; p < model.paragraphs.size(); ++p) {
         if (p > 0)
             text += QLatin1Char('\n');
+        std::size_t changes = 0;
         for (const rtf::Run &run : model.paragraphs[p].runs) {
-            if (stretches.empty() || !(run.format == *stretches.back().format))
-                stretches.push_back({static_cast<int>(text.size()), 0, &run.format});
+            if (run.text.empty())
+                continue;
+            const int format = indexOf(run.format);
+            if (stretches.empty()
+                || (format >= 0 && format != stretches.back().format && changes < MaxFormatChangesPerParagraph)) {
+                stretches.push_back({static_cast<int>(text.size()), 0, format});
+                ++changes;
+            }
             text += runText(run);
             stretches.back().end = static_cast<int>(text.size());
         }
     }
-    setPlainText(document, text);
+    setText(document, text, stretches.empty() ? QTextCharFormat() : formats[stretches.front().format]);
+    if (stretches.size() < 2)
+        return;
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    for (std::size_t i = 0; i < stretches.size(); ++i) {
+    for (std::size_t i = 1; i < stretches.size(); ++i) {
         // The last stretch reaches to the end, so new text typed there takes its format.
         cursor.setPosition(stretches[i].start);
         if (i + 1 == stretches.size())
             cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         else
             cursor.setPosition(stretches[i].end, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(toQt(*stretches[i].format));
+        cursor.setCharFormat(formats[stretches[i].format]);
     }
     cursor.endEditBlock();
     document.setUndoRedoEnabled(undo);
@@ -185,7 +266,7 @@ void readDocument(const QByteArray &bytes, QTextDocument &document)
     if (isRtf(bytes))
         fill(document, rtf::readRtf(view(bytes)));
     else
-        setPlainText(document, QString::fromStdString(rtf::decodePlainText(view(bytes), rtf::userCodePage())));
+        setText(document, QString::fromStdString(rtf::decodePlainText(view(bytes), rtf::userCodePage())), {});
 }
 
 QByteArray writeRtf(const QTextDocument &document, const QFont &editorFont, const QColor &editorColour)

@@ -24,6 +24,28 @@ bool clipboardHoldsText()
     return data && data->hasText();
 }
 
+// The first match of `text` at or after `start`, matching case and within
+// one paragraph, as QTextDocument::find gives it (which also reads a
+// no-break space as a blank). That one copies the text of every paragraph it
+// passes; one copy of the whole text searches a long document many times
+// faster.
+QTextCursor findForward(QTextDocument &document, const QString &text, int start)
+{
+    if (text.contains(QChar::ParagraphSeparator))
+        return document.find(text, start, QTextDocument::FindCaseSensitively);
+    // The raw text has a paragraph separator at each paragraph's end, so its
+    // positions are the document's and no match crosses a paragraph.
+    QString all = document.toRawText();
+    all.replace(QChar::Nbsp, QLatin1Char(' '));
+    const qsizetype at = all.indexOf(text, start, Qt::CaseSensitive);
+    if (at < 0)
+        return {};
+    QTextCursor match(&document);
+    match.setPosition(static_cast<int>(at));
+    match.setPosition(static_cast<int>(at + text.size()), QTextCursor::KeepAnchor);
+    return match;
+}
+
 } // namespace
 
 EditCommands::EditCommands(Prompts &prompts, RichEditBox *RichEdit1, const QList<QIcon> &ImageList1,
@@ -100,8 +122,7 @@ void EditCommands::FindDialog1Find()
     const int start = selection.hasSelection() ? selection.selectionEnd() : 0;
     // Document positions count a paragraph break as one character, as the
     // selection does, and the search runs from there to the end of the text.
-    const QTextCursor match =
-        RichEdit1_->document()->find(FindDialog1->findText(), start, QTextDocument::FindCaseSensitively);
+    const QTextCursor match = findForward(*RichEdit1_->document(), FindDialog1->findText(), start);
     if (match.isNull())
         return;
 

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTextCharFormat>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,9 +107,14 @@ void EditorDocument::open()
     const std::optional<QString> chosen = prompts_.chooseFile(OpenDialog1);
     if (!chosen)
         return;
-    // Read in full before the document is touched, so a failure leaves it as it was.
-    const QByteArray bytes = readFile(*chosen);
-    readDocument(bytes, *RichEdit1->document());
+    {
+        // Read in full before the document is touched, so a failure leaves it as it was.
+        const QByteArray bytes = readFile(*chosen);
+        readDocument(bytes, *RichEdit1->document());
+    }
+    // The file's bytes and the copies made while reading them are freed now,
+    // but the allocator would keep their pages beside the document.
+    malloc_trim(0);
     currentFileName_ = *chosen;
     RichEdit1->setFocus();
     RichEdit1->document()->setModified(false);

@@ -48,6 +48,7 @@ const FindCase FindCases[] = {
     {"direction up still searches forward", "alpha", {17, 22}, {31, 36}, false, false, true},
     {"after the last occurrence nothing changes", "alpha", {31, 36}, {31, 36}},
     {"text found nowhere changes nothing", "gamma", {2, 7}, {2, 7}},
+    {"a match never spans the paragraph break", "ALPHA alphabet", {0, 0}, {0, 0}},
 };
 
 // Activation arrives as a window-system event. A tool window counts as active

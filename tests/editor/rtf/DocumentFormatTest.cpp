@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -187,6 +188,97 @@ TEST(DocumentFormat, ReadingIntoTheEditorControlStartsAfreshAtTheTop)
     EXPECT_NE(edit.document()->begin().begin().fragment().charFormat().fontWeight(), QFont::Bold);
     EXPECT_EQ(edit.textCursor().position(), 0);
     EXPECT_FALSE(edit.document()->isUndoAvailable());
+}
+
+// The distinct formats that the document's text is in.
+std::set<int> formatsOfText(const QTextDocument &document)
+{
+    std::set<int> formats;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            formats.insert(it.fragment().charFormatIndex());
+    return formats;
+}
+
+QString familyAt(const QTextDocument &document, int position)
+{
+    QTextCursor cursor(const_cast<QTextDocument *>(&document));
+    cursor.setPosition(position + 1);
+    return cursor.charFormat().fontFamilies().toStringList().value(0);
+}
+
+TEST(DocumentFormat, ACraftedDocumentGetsNoMoreDistinctFormatsThanTheBoundAndKeepsAllItsText)
+{
+    const int fonts = static_cast<int>(MaxDistinctFormats) + 500;
+    QByteArray rtf("{\\rtf1{\\fonttbl");
+    for (int i = 0; i < fonts; ++i)
+        rtf += "{\\f" + QByteArray::number(i) + " Family" + QByteArray::number(i) + ";}";
+    rtf += "}";
+    QString expected;
+    for (int i = 0; i < fonts; ++i) {
+        rtf += "\\f" + QByteArray::number(i) + " w" + QByteArray::number(i) + " ";
+        expected += QStringLiteral("w%1 ").arg(i);
+    }
+    QTextDocument document;
+    readDocument(rtf + "\\par}", document);
+
+    EXPECT_EQ(document.toPlainText(), expected);
+    EXPECT_EQ(formatsOfText(document).size(), MaxDistinctFormats);
+    // The first ones keep their own fonts; the text past the bound takes the font before it.
+    const auto at = [&](int word) { return static_cast<int>(expected.indexOf(QStringLiteral("w%1 ").arg(word))); };
+    EXPECT_EQ(familyAt(document, at(0)), QStringLiteral("Family0"));
+    const int last = static_cast<int>(MaxDistinctFormats) - 1;
+    EXPECT_EQ(familyAt(document, at(last)), QStringLiteral("Family%1").arg(last));
+    EXPECT_EQ(familyAt(document, at(fonts - 1)), QStringLiteral("Family%1").arg(last));
+}
+
+TEST(DocumentFormat, FormatChangesAreBoundedInEachParagraphAndTheNextParagraphHasItsOwn)
+{
+    const int runs = static_cast<int>(MaxFormatChangesPerParagraph) + 1000;
+    QByteArray rtf("{\\rtf1 ");
+    for (int i = 0; i < runs / 2; ++i)
+        rtf += "\\b x \\b0 y ";
+    rtf += "\\par\\b0 plain \\b bold\\par}";
+    QTextDocument document;
+    readDocument(rtf, document);
+
+    const QTextBlock crafted = document.begin();
+    EXPECT_EQ(crafted.text(), QStringLiteral("x y ").repeated(runs / 2));
+    int fragments = 0;
+    for (auto it = crafted.begin(); !it.atEnd(); ++it)
+        ++fragments;
+    EXPECT_EQ(fragments, static_cast<int>(MaxFormatChangesPerParagraph));
+    const QTextBlock next = crafted.next();
+    ASSERT_EQ(next.text(), QStringLiteral("plain bold"));
+    QTextBlock::iterator it = next.begin();
+    EXPECT_EQ(it.fragment().charFormat().fontWeight(), QFont::Normal);
+    ++it;
+    ASSERT_FALSE(it.atEnd());
+    EXPECT_EQ(it.fragment().text(), QStringLiteral("bold"));
+    EXPECT_EQ(it.fragment().charFormat().fontWeight(), QFont::Bold);
+}
+
+TEST(DocumentFormat, AWordTooLongToWrapBetweenWordsWrapsTheDocumentAnywhere)
+{
+    const QByteArray longWord(1001, 'x');
+    const struct {
+        QByteArray bytes;
+        QTextOption::WrapMode wrap;
+    } cases[] = {
+        {"short words\n" + QByteArray(1000, 'x'), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"text and " + longWord, QTextOption::WrapAnywhere},
+        {QString(1500, QChar(0x6587)).toUtf8(), QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"{\\rtf1 \\b " + longWord.left(500) + "\\b0 " + longWord.left(501) + "\\par}", QTextOption::WrapAnywhere},
+        {"back to words", QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    QTextDocument document;
+    QTextEdit edit;
+    for (const auto &c : cases) {
+        readDocument(c.bytes, document);
+        EXPECT_EQ(document.defaultTextOption().wrapMode(), c.wrap) << c.bytes.left(20).constData();
+        readDocument(c.bytes, *edit.document());
+        EXPECT_EQ(edit.wordWrapMode(), c.wrap) << c.bytes.left(20).constData();
+    }
 }
 
 TEST(DocumentFormat, RecognisesRtf)
