@@ -98,6 +98,9 @@ void EditorDocument::newDocument()
     // clear() keeps the format at the caret: what is typed next would take
     // the old text's font instead of the editor's.
     RichEdit1->setCurrentCharFormat(QTextCharFormat());
+    // A document with an overlong word made the lines wrap anywhere; a new
+    // one breaks between words again.
+    RichEdit1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     RichEdit1->document()->setModified(false);
     setStatusText(QString());
 }

@@ -223,6 +223,15 @@ TEST_F(EditorDocumentTest, NewStartsWithoutTheFormatOfTheTextBefore)
     EXPECT_FALSE(format.hasProperty(QTextFormat::FontFamilies));
 }
 
+TEST_F(EditorDocumentTest, NewBreaksLinesBetweenWordsAgainAfterADocumentWithAnOverlongWord)
+{
+    writeFile(path("long.txt"), QByteArray(5000, 'w'));
+    openFile(path("long.txt"));
+    ASSERT_EQ(RichEdit1.wordWrapMode(), QTextOption::WrapAnywhere);
+    document.newDocument();
+    EXPECT_EQ(RichEdit1.wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
 TEST_F(EditorDocumentTest, OpenReplacesUnsavedChangesAndLeavesTheEditorWritable)
 {
     type("unsaved");
