@@ -16,6 +16,7 @@
 #include "Lzss.h"
 
 #include <cstring>
+#include <utility>
 
 #include "EncoderCore.h"
 #include "ParallelEncoder.h"
@@ -29,9 +30,9 @@ std::uint8_t RingBuffer[RingSize + MaxMatch - 1];
 MatchTrees<RingSize> Trees{{}, {}, RingBuffer};
 std::int32_t MatchPosition;
 std::int32_t MatchLength;
-std::uint32_t InputCount;
-std::uint32_t OutputCount;
-std::uint32_t ProgressThreshold;
+std::uint64_t InputCount;
+std::uint64_t OutputCount;
+std::uint64_t ProgressThreshold;
 
 } // namespace lzss
 
@@ -44,6 +45,8 @@ std::FILE *DiagnosticsFile = nullptr;
 int EncoderWorkersChosen = -1;
 std::uint64_t ParallelStartChosen = DefaultParallelStart;
 int WorkersUsed = 0;
+std::uint64_t InputCountStart = 0;
+std::uint64_t OutputCountStart = 0;
 
 using RingTrees = MatchTrees<RingSize>;
 constexpr std::uint32_t NoRingNode = RingTrees::None;
@@ -94,6 +97,12 @@ void SetEncoderWorkers(int workers, std::uint64_t startAfter)
 }
 
 int EncoderWorkersUsed() { return WorkersUsed; }
+
+void SetEncoderCountStart(std::uint64_t inputBytes, std::uint64_t outputBytes)
+{
+    InputCountStart = inputBytes;
+    OutputCountStart = outputBytes;
+}
 
 void ResetMatchTrees() { Trees.clear(); }
 
@@ -209,8 +218,9 @@ void EncodeStream()
 
     WorkersUsed = 0;
     ResetMatchTrees();
-    OutputCount = 0;
-    ProgressThreshold = 0;
+    const std::uint64_t inputStart = std::exchange(InputCountStart, 0);
+    OutputCount = std::exchange(OutputCountStart, 0);
+    ProgressThreshold = inputStart;
     int replacePosition = 0;
     int codePosition = StartPosition;
 
@@ -223,7 +233,7 @@ void EncodeStream()
         RingBuffer[codePosition + lookahead] = static_cast<std::uint8_t>(c);
         ++lookahead;
     }
-    InputCount = static_cast<std::uint32_t>(lookahead);
+    InputCount = inputStart + static_cast<std::uint64_t>(lookahead);
     if (lookahead == 0)
         return;
 
@@ -234,9 +244,9 @@ void EncodeStream()
     const int workers = ParallelWorkers(EncoderWorkersChosen);
     bool parallel = workers > 0;
     do {
-        if (parallel && InputCount >= ParallelStartChosen && lookahead == MaxMatch) {
+        if (parallel && InputCount - inputStart >= ParallelStartChosen && lookahead == MaxMatch) {
             // The rest of the run, to its end, if the workers could be started.
-            if (EncodeRestInParallel(source, groups, diagnostics, workers)) {
+            if (EncodeRestInParallel(source, groups, diagnostics, workers, InputCount - inputStart)) {
                 WorkersUsed = workers;
                 break;
             }
@@ -265,7 +275,7 @@ void EncodeStream()
             codePosition = (codePosition + 1) & RingMask;
             insertString(static_cast<std::uint32_t>(codePosition));
         }
-        InputCount += static_cast<std::uint32_t>(read);
+        InputCount += static_cast<std::uint64_t>(read);
         reportProgress(diagnostics);
         for (; read < length; ++read) {
             Trees.remove(static_cast<std::uint32_t>(replacePosition));
@@ -278,8 +288,8 @@ void EncodeStream()
 
     groups.finish();
     if (diagnostics) {
-        std::fprintf(diagnostics, "In : %ld bytes\n", static_cast<long>(InputCount));
-        std::fprintf(diagnostics, "Out: %ld bytes\n", static_cast<long>(OutputCount));
+        std::fprintf(diagnostics, "In : %lld bytes\n", static_cast<long long>(InputCount));
+        std::fprintf(diagnostics, "Out: %lld bytes\n", static_cast<long long>(OutputCount));
         std::fprintf(diagnostics, "Out/In: %.3f\n",
                      static_cast<double>(OutputCount) / static_cast<double>(InputCount));
         std::fflush(diagnostics);

@@ -59,6 +59,13 @@ void SetEncoderWorkers(int workers, std::uint64_t startAfter = DefaultParallelSt
 // The workers the last encoder run shared its trees with (0: none).
 int EncoderWorkersUsed();
 
+// For tests of sources of 4 GiB and more without one: the next encoder run
+// counts, prints and keeps its counts as if `inputBytes` source bytes and
+// `outputBytes` coded bytes had gone before (its progress lines too, which
+// start from `inputBytes`). The coded bytes are the same; later runs count
+// from 0 again.
+void SetEncoderCountStart(std::uint64_t inputBytes, std::uint64_t outputBytes);
+
 // The match trees (used by the encoder; exposed for tests).
 void ResetMatchTrees();     // empties the 256 trees: roots and ParentNode[0..4095] to NoNode
 void InsertString(int r);   // puts r in its tree; sets MatchPosition and MatchLength
@@ -75,9 +82,9 @@ struct CodecState {
     std::int32_t ParentNode[RingSize + 1] = {};             // 4097: 4096 is the scratch entry
     std::int32_t MatchPosition = 0;    // of the last InsertString
     std::int32_t MatchLength = 0;      // 0..18
-    std::uint32_t InputCount = 0;      // source bytes read by the last encoder run
-    std::uint32_t OutputCount = 0;     // coded bytes written by the last encoder run
-    std::uint32_t ProgressThreshold = 0;
+    std::uint64_t InputCount = 0;      // source bytes read by the last encoder run
+    std::uint64_t OutputCount = 0;     // coded bytes written by the last encoder run
+    std::uint64_t ProgressThreshold = 0;
 };
 CodecState GetCodecState();
 void SetCodecState(const CodecState &state);

@@ -150,7 +150,7 @@ void copyIntoRing(std::uint8_t *ring, std::uint32_t size, std::uint64_t at, cons
 
 class ParallelRun {
 public:
-    ParallelRun(InputByteStream &source, int workers);
+    ParallelRun(InputByteStream &source, int workers, std::uint64_t step);
     bool start();
     void encode(CodedGroups &groups, std::FILE *diagnostics);
     void finish();
@@ -179,9 +179,8 @@ private:
     std::uint64_t sourceEnd_ = 0;  // once ended: the steps that read a source byte end here
 };
 
-ParallelRun::ParallelRun(InputByteStream &source, int workers)
-    : source_(source), firstStep_(InputCount),
-      code_(StartPosition - MaxMatch + static_cast<std::uint64_t>(InputCount)), feed_(new Feed),
+ParallelRun::ParallelRun(InputByteStream &source, int workers, std::uint64_t step)
+    : source_(source), firstStep_(step), code_(StartPosition - MaxMatch + step), feed_(new Feed),
       published_(firstStep_), taken_(firstStep_), finished_(firstStep_)
 {
     for (int i = 0; i < workers; ++i) {
@@ -423,7 +422,7 @@ void ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics)
             taken_ = ++k;
             ++code;
         }
-        InputCount += static_cast<std::uint32_t>(read);
+        InputCount += static_cast<std::uint64_t>(read);
         reportProgress(diagnostics);
         for (; read < length; ++read) {
             ++code;
@@ -491,11 +490,12 @@ int ParallelWorkers(int chosen)
     return workers >= 2 ? workers : 0;
 }
 
-bool EncodeRestInParallel(InputByteStream &source, CodedGroups &groups, std::FILE *diagnostics, int workers)
+bool EncodeRestInParallel(InputByteStream &source, CodedGroups &groups, std::FILE *diagnostics, int workers,
+                          std::uint64_t step)
 {
     std::unique_ptr<ParallelRun> run;
     try {
-        run = std::make_unique<ParallelRun>(source, workers);
+        run = std::make_unique<ParallelRun>(source, workers, step);
     } catch (const std::bad_alloc &) {
         return false;
     }

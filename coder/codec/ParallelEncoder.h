@@ -21,9 +21,10 @@ namespace lzss {
 int ParallelWorkers(int chosen);
 
 // Codes the rest of the source, from the top of a coding step with a full
-// lookahead and at least MinParallelStart bytes read, to the end of the run
-// (the last group is left to finish). False, with nothing read or changed,
-// when the workers cannot be started.
-bool EncodeRestInParallel(InputByteStream &source, CodedGroups &groups, std::FILE *diagnostics, int workers);
+// lookahead and `step` >= MinParallelStart bytes of this run read, to the end
+// of the run (the last group is left to finish). False, with nothing read or
+// changed, when the workers cannot be started.
+bool EncodeRestInParallel(InputByteStream &source, CodedGroups &groups, std::FILE *diagnostics, int workers,
+                          std::uint64_t step);
 
 } // namespace lzss

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <ostream>
 #include <random>
 #include <string>
@@ -242,6 +243,55 @@ TEST_P(LzssSharedOut, RoundTripWhateverRanBefore)
             ASSERT_EQ(restored, source);
         }
     }
+}
+
+// An encoder's diagnostics with every count moved up: the progress counts and
+// "In :" by `input`, "Out:" by `output`, and the ratio of the new counts.
+std::string CountsMovedUp(const std::string &diagnostics, std::uint64_t input, std::uint64_t output)
+{
+    std::string moved;
+    char line[128];
+    std::size_t at = 0;
+    unsigned long long count = 0, in = 0, out = 0;
+    for (std::size_t end; (end = diagnostics.find('\r', at)) != std::string::npos; at = end + 1) {
+        count = std::stoull(diagnostics.substr(at, end - at));
+        std::snprintf(line, sizeof line, "%12llu\r", count + input);
+        moved += line;
+    }
+    if (std::sscanf(diagnostics.c_str() + at, "In : %llu bytes\nOut: %llu bytes\n", &in, &out) != 2)
+        return "(no summary lines in: " + diagnostics + ")";
+    in += input;
+    out += output;
+    std::snprintf(line, sizeof line, "In : %llu bytes\nOut: %llu bytes\nOut/In: %.3f\n", in, out,
+                  static_cast<double>(out) / static_cast<double>(in));
+    return moved + line;
+}
+
+TEST_P(LzssSharedOut, CountsHoldPast4GiB)
+{
+    // Counts that start below 4 GiB, as after that many bytes, and pass it
+    // within the run: the lines are those of a run from 0 with every count
+    // moved up, and so is the state left behind.
+    const Bytes source = MakeData(DataKind::Text, 300000, 12);
+    const ::Run fromZero = CodecRun(Direction::Encode, source);
+    const CodecState zeroState = GetCodecState();
+    for (auto [input, output] : {std::pair<std::uint64_t, std::uint64_t>{(1ull << 32) - 100000, (1ull << 32) - 10},
+                                 {(1ull << 32) + 5, 1ull << 33}, {(1ull << 40) - 1, (1ull << 41) + 7}}) {
+        SCOPED_TRACE("counts from " + std::to_string(input) + " and " + std::to_string(output));
+        SetEncoderCountStart(input, output);
+        const ::Run high = CodecRun(Direction::Encode, source);
+        EXPECT_EQ(high.output.size(), fromZero.output.size());
+        EXPECT_EQ(high.diagnostics, CountsMovedUp(fromZero.diagnostics, input, output));
+        const CodecState state = GetCodecState();
+        EXPECT_EQ(state.InputCount, zeroState.InputCount + input);
+        EXPECT_EQ(state.OutputCount, zeroState.OutputCount + output);
+        EXPECT_EQ(state.ProgressThreshold, zeroState.ProgressThreshold + input);
+        ASSERT_TRUE(usedTheWorkers(source.size()));
+        Bytes restored = CodecRun(Direction::Decode, high.output).output;
+        ASSERT_EQ(restored, source);
+    }
+    // The start holds for one run only.
+    EXPECT_EQ(CodecRun(Direction::Encode, source).diagnostics, fromZero.diagnostics);
 }
 
 TEST_F(LzssDifferential, WorkersThatCannotStartLeaveTheRunToTheCallingThread)
