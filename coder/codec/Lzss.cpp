@@ -9,7 +9,8 @@
 //  - while a coding step refills the ring, two insertions into different trees
 //    walk down side by side where that gives the same trees (advanceTwo);
 //  - past the first few kilobytes of a long source, worker threads share the
-//    trees out (ParallelEncoder.h);
+//    trees out where that pays, again when the byte mix changes, and the
+//    calling thread goes on alone where they cannot keep up (ParallelEncoder.h);
 //  - the decoder restores into a linear window whose last 4,096 bytes are the
 //    ring, copies references in blocks when they do not overlap themselves, and
 //    writes the ring back when it ends, so the state it leaves is the algorithm's.
@@ -44,7 +45,8 @@ bool DiagnosticsChosen = false;
 std::FILE *DiagnosticsFile = nullptr;
 int EncoderWorkersChosen = -1;
 std::uint64_t ParallelStartChosen = DefaultParallelStart;
-int WorkersUsed = 0;
+EncoderPace PaceChosen;
+EncoderRunInfo LastRun;
 std::uint64_t InputCountStart = 0;
 std::uint64_t OutputCountStart = 0;
 
@@ -96,7 +98,9 @@ void SetEncoderWorkers(int workers, std::uint64_t startAfter)
     ParallelStartChosen = startAfter < MinParallelStart ? MinParallelStart : startAfter;
 }
 
-int EncoderWorkersUsed() { return WorkersUsed; }
+EncoderRunInfo LastEncoderRun() { return LastRun; }
+
+void SetEncoderPace(const EncoderPace &pace) { PaceChosen = pace; }
 
 void SetEncoderCountStart(std::uint64_t inputBytes, std::uint64_t outputBytes)
 {
@@ -216,7 +220,7 @@ void EncodeStream()
     CodedGroups groups(*TargetStream);
     std::FILE *const diagnostics = Diagnostics();
 
-    WorkersUsed = 0;
+    LastRun = {};
     ResetMatchTrees();
     const std::uint64_t inputStart = std::exchange(InputCountStart, 0);
     OutputCount = std::exchange(OutputCountStart, 0);
@@ -241,16 +245,16 @@ void EncodeStream()
         insertString(static_cast<std::uint32_t>(codePosition - i));
     insertString(static_cast<std::uint32_t>(codePosition));
 
-    const int workers = ParallelWorkers(EncoderWorkersChosen);
-    bool parallel = workers > 0;
+    SharingPlan plan(EncoderWorkersChosen, ParallelStartChosen, PaceChosen, InputCount - inputStart);
     do {
-        if (parallel && InputCount - inputStart >= ParallelStartChosen && lookahead == MaxMatch) {
-            // The rest of the run, to its end, if the workers could be started.
-            if (EncodeRestInParallel(source, groups, diagnostics, workers, InputCount - inputStart)) {
-                WorkersUsed = workers;
+        if (lookahead == MaxMatch && plan.shareNow(InputCount - inputStart)) {
+            // With workers, to the end of the run or to a coding step from
+            // which the calling thread goes on alone.
+            if (EncodeWithWorkers(source, groups, diagnostics, plan, InputCount - inputStart))
                 break;
-            }
-            parallel = false;
+            const std::uint64_t step = InputCount - inputStart;
+            codePosition = static_cast<int>((StartPosition - MaxMatch + step) & RingMask);
+            replacePosition = static_cast<int>((step - MaxMatch) & RingMask);
         }
         int length = groups.codeStep(lookahead, RingBuffer[codePosition]);
 
@@ -286,6 +290,7 @@ void EncodeStream()
         }
     } while (lookahead > 0);
 
+    LastRun = plan.info();
     groups.finish();
     if (diagnostics) {
         std::fprintf(diagnostics, "In : %lld bytes\n", static_cast<long long>(InputCount));

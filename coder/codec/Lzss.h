@@ -49,15 +49,37 @@ std::FILE *Diagnostics();
 
 // How an encoder run shares out its work: `workers` threads take the match
 // trees over once `startAfter` source bytes are read, while the calling thread
-// reads the source and writes the groups; 0 keeps the whole run on the calling
-// thread, and a negative count (the default) chooses from the processors this
-// process may use. The coded bytes and the state left behind are the same
+// reads the source and writes the groups, and they are shared out again when
+// the byte mix changes; 0 keeps the whole run on the calling thread, and a
+// negative count (the default) chooses from the processors this process may
+// use, shares out only where it pays and goes on alone where the workers
+// cannot keep up. The coded bytes and the state left behind are the same
 // whatever is chosen.
 inline constexpr std::uint64_t DefaultParallelStart = 32 * 1024;
 inline constexpr std::uint64_t MinParallelStart = 2 * MaxMatch - 1; // ring positions 0..16 written once
 void SetEncoderWorkers(int workers, std::uint64_t startAfter = DefaultParallelStart);
-// The workers the last encoder run shared its trees with (0: none).
-int EncoderWorkersUsed();
+// How the last encoder run went.
+struct EncoderRunInfo {
+    int workers = 0;        // the most workers it shared its trees with at once (0: none)
+    int sharings = 0;       // how often the trees were shared out
+    bool wentAlone = false; // it went on alone: the workers could not keep up
+};
+EncoderRunInfo LastEncoderRun();
+
+// Where sharing the trees out pays, the automatic choice also watches the
+// pace: a run whose workers cannot keep up (other programs keep the
+// processors busy) goes on alone. For tests of that, the times the pace checks
+// see instead of the clocks', in nanoseconds per step (a step reads one
+// source byte), with any worker count; and the steps between two checks. All
+// zero, the default: the clocks, with the automatic choice only.
+struct EncoderPace {
+    double aloneProcessor = 0; // the calling thread's processor time, alone
+    double aloneWall = 0;      // wall time, alone
+    double sharedWall = 0;     // wall time, with workers
+    std::uint64_t checkSteps = 0;
+    bool simulated() const { return aloneProcessor > 0 || aloneWall > 0 || sharedWall > 0; }
+};
+void SetEncoderPace(const EncoderPace &pace);
 
 // For tests of sources of 4 GiB and more without one: the next encoder run
 // counts, prints and keeps its counts as if `inputBytes` source bytes and

@@ -1,4 +1,4 @@
-// The encoder's parallel rest of a run.
+// The encoder's stretches with workers, and the plan of when to have them.
 //
 // Which strings go into and out of the trees, and in what order, depends only
 // on the source, never on the matches found; and the 256 trees never read one
@@ -6,9 +6,11 @@
 // every insertion and removal of its own trees in order and noting each
 // insertion's match, while the calling thread reads the source ahead and
 // writes the coding steps from the noted matches. The coded bytes and the
-// state left behind are the single-threaded run's.
+// state left behind are the single-threaded run's, wherever a stretch with
+// workers begins or ends.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 
 #include "ByteStream.h"
@@ -20,11 +22,86 @@ namespace lzss {
 // (negative: from the processors available); 0 for none.
 int ParallelWorkers(int chosen);
 
-// Codes the rest of the source, from the top of a coding step with a full
-// lookahead and `step` >= MinParallelStart bytes of this run read, to the end
-// of the run (the last group is left to finish). False, with nothing read or
-// changed, when the workers cannot be started.
-bool EncodeRestInParallel(InputByteStream &source, CodedGroups &groups, std::FILE *diagnostics, int workers,
-                          std::uint64_t step);
+// How many of each byte value: the weights of the trees.
+struct ByteMix {
+    std::uint64_t weight[256] = {};
+};
+
+// When a run shares its trees out, shares them out again, or goes on alone;
+// asked at the tops of coding steps, every so many steps (a step reads one
+// source byte). Steps count from the start of the run.
+//  - Alone: the trees are shared out from the chosen start on; with the
+//    automatic choice only where the byte mix of the ring promises a gain.
+//  - With workers: when the byte mix has moved so far that another share-out
+//    balances the trees clearly better, they are shared out again; with the
+//    automatic choice, where sharing no longer pays, the run goes on alone.
+//  - Pace (automatic choice, or a test pace): a stretch with workers slower
+//    than the calling thread's own processor time alone is followed by a
+//    stretch alone; if that is quicker, the run goes on alone to its end,
+//    otherwise the workers take over again and the next such trial waits
+//    twice as long as the one before.
+class SharingPlan {
+public:
+    enum class Verdict { Keep, ShareAgain, GoAlone };
+
+    SharingPlan(int chosenWorkers, std::uint64_t startAfter, const EncoderPace &pace, std::uint64_t firstStep);
+
+    int workers() const { return workers_; }
+    const EncoderRunInfo &info() const { return info_; }
+
+    // Alone, at the top of a coding step with a full lookahead: whether to
+    // share the trees out now.
+    bool shareNow(std::uint64_t step) { return step >= nextCheck_ && decideAlone(step); }
+    // With workers: whether a check is due, and its verdict (the trees owned
+    // as `owner` says).
+    bool checkDue(std::uint64_t step) const { return step >= nextCheck_; }
+    Verdict checkShared(std::uint64_t step, const std::uint8_t (&owner)[256], const ByteMix &mix);
+    // The mix by which the trees are shared out again.
+    const ByteMix &lastMix() const { return lastMix_; }
+
+    // The workers took over at `step`; or they could not be started.
+    void sharedFrom(std::uint64_t step);
+    void cannotShare();
+    // The calling thread goes on alone from `step`.
+    void aloneFrom(std::uint64_t step);
+
+private:
+    struct Times {
+        double wallPerStep;
+        double processorPerStep;
+    };
+    bool decideAlone(std::uint64_t step);
+    Times stretchTimes(std::uint64_t step, bool shared) const;
+    void startStretch(std::uint64_t step);
+    bool sharingPays() const;
+
+    int workers_;
+    bool automatic_;
+    bool watchPace_;
+    EncoderPace pace_;
+    EncoderRunInfo info_;
+    ByteMix lastMix_;
+    std::uint64_t checkSteps_;
+    std::uint64_t nextCheck_;
+    std::uint64_t stretchStep_ = 0;
+    std::uint64_t stretchWall_ = 0;
+    std::uint64_t stretchProcessor_ = 0;
+    double aloneProcessorPerStep_ = 0; // of the last stretch alone
+    bool trial_ = false;               // alone to compare with the workers' pace
+    double trialSharedPerStep_ = 0;
+    bool aloneForGood_ = false;
+    std::uint64_t paceFrom_ = 0;       // no pace trial before this step
+    std::uint64_t trialGap_;
+};
+
+// Codes with workers from `step` (the top of a coding step with a full
+// lookahead, at least MinParallelStart steps into the run), sharing the trees
+// out again where the plan says. True when the run has ended (the last group
+// is left to finish); false when the calling thread goes on alone, from the
+// top of a coding step with a full lookahead at the step InputCount tells, with
+// the ring and the trees in their single-threaded shapes (also when the
+// workers could not be started: then nothing was read or changed).
+bool EncodeWithWorkers(InputByteStream &source, CodedGroups &groups, std::FILE *diagnostics, SharingPlan &plan,
+                       std::uint64_t step);
 
 } // namespace lzss

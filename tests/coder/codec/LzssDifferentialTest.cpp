@@ -82,9 +82,9 @@ protected:
         const Sharing &sharing = GetParam();
         if (sharing.workers < 0 || size < sharing.startAfter + MaxMatch)
             return ::testing::AssertionSuccess();
-        if (EncoderWorkersUsed() == sharing.workers)
+        if (LastEncoderRun().workers == sharing.workers)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << size << " bytes coded with " << EncoderWorkersUsed()
+        return ::testing::AssertionFailure() << size << " bytes coded with " << LastEncoderRun().workers
                                              << " workers, not " << sharing.workers;
     }
 
@@ -318,7 +318,7 @@ TEST_F(LzssDifferential, WorkersThatCannotStartLeaveTheRunToTheCallingThread)
             if (!RunsAgree(Direction::Encode, source, &coded) || !RunsAgree(Direction::Decode, coded, &restored) ||
                 restored != source)
                 _exit(1);
-            _exit(EncoderWorkersUsed() == 0 ? 0 : 2);
+            _exit(LastEncoderRun().workers == 0 ? 0 : 2);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
