@@ -46,6 +46,7 @@ std::FILE *DiagnosticsFile = nullptr;
 int EncoderWorkersChosen = -1;
 std::uint64_t ParallelStartChosen = DefaultParallelStart;
 EncoderPace PaceChosen;
+bool ResharingChosen = true;
 EncoderRunInfo LastRun;
 std::uint64_t InputCountStart = 0;
 std::uint64_t OutputCountStart = 0;
@@ -101,6 +102,8 @@ void SetEncoderWorkers(int workers, std::uint64_t startAfter)
 EncoderRunInfo LastEncoderRun() { return LastRun; }
 
 void SetEncoderPace(const EncoderPace &pace) { PaceChosen = pace; }
+
+void SetEncoderResharing(bool on) { ResharingChosen = on; }
 
 void SetEncoderCountStart(std::uint64_t inputBytes, std::uint64_t outputBytes)
 {
@@ -245,7 +248,8 @@ void EncodeStream()
         insertString(static_cast<std::uint32_t>(codePosition - i));
     insertString(static_cast<std::uint32_t>(codePosition));
 
-    SharingPlan plan(EncoderWorkersChosen, ParallelStartChosen, PaceChosen, InputCount - inputStart);
+    SharingPlan plan(EncoderWorkersChosen, ParallelStartChosen, PaceChosen, ResharingChosen,
+                     InputCount - inputStart);
     do {
         if (lookahead == MaxMatch && plan.shareNow(InputCount - inputStart)) {
             // With workers, to the end of the run or to a coding step from

@@ -58,11 +58,15 @@ std::FILE *Diagnostics();
 inline constexpr std::uint64_t DefaultParallelStart = 32 * 1024;
 inline constexpr std::uint64_t MinParallelStart = 2 * MaxMatch - 1; // ring positions 0..16 written once
 void SetEncoderWorkers(int workers, std::uint64_t startAfter = DefaultParallelStart);
+// Whether runs with workers share the trees out again when the byte mix
+// changes (the default); off only to measure what that brings.
+void SetEncoderResharing(bool on);
+
 // How the last encoder run went.
 struct EncoderRunInfo {
     int workers = 0;        // the most workers it shared its trees with at once (0: none)
     int sharings = 0;       // how often the trees were shared out
-    bool wentAlone = false; // it went on alone: the workers could not keep up
+    bool wentAlone = false; // it went on alone for a while: the workers could not keep up
 };
 EncoderRunInfo LastEncoderRun();
 

@@ -71,9 +71,10 @@ constexpr double PayingShare = 2.0 / 3.0;
 // factor and by this much at least.
 constexpr double ReshareFactor = 1.25;
 constexpr double ReshareGain = 0.05;
-// After a pace trial that the workers won, the next waits this many checks
-// (and twice as many after each further one).
-constexpr std::uint64_t FirstTrialGap = 4;
+// After a pace trial, the loser waits this many checks for its next chance
+// (and twice as many after each further trial it lost): the workers before the
+// next trial, or the calling thread alone before the workers try again.
+constexpr std::uint64_t FirstTrialGap = 8;
 
 using RingTrees = MatchTrees<RingSize>;
 using WindowTrees = MatchTrees<Window>;
@@ -639,12 +640,12 @@ int ParallelWorkers(int chosen)
     return workers >= 2 ? workers : 0;
 }
 
-SharingPlan::SharingPlan(int chosenWorkers, std::uint64_t startAfter, const EncoderPace &pace,
+SharingPlan::SharingPlan(int chosenWorkers, std::uint64_t startAfter, const EncoderPace &pace, bool reshare,
                          std::uint64_t firstStep)
     : workers_(ParallelWorkers(chosenWorkers)), automatic_(chosenWorkers < 0),
-      watchPace_(chosenWorkers < 0 || pace.simulated()), pace_(pace),
+      watchPace_(chosenWorkers < 0 || pace.simulated()), reshare_(reshare), pace_(pace),
       checkSteps_(pace.checkSteps > 0 ? pace.checkSteps : CheckSteps),
-      nextCheck_(workers_ > 0 ? std::max(startAfter, MinParallelStart) : Never), trialGap_(FirstTrialGap * checkSteps_)
+      nextCheck_(workers_ > 0 ? std::max(startAfter, MinParallelStart) : Never), sharedGap_(FirstTrialGap * checkSteps_), aloneGap_(FirstTrialGap * checkSteps_)
 {
     startStretch(firstStep);
 }
@@ -681,12 +682,13 @@ bool SharingPlan::decideAlone(std::uint64_t step)
     if (trial_) {
         trial_ = false;
         if (alone.wallPerStep < trialSharedPerStep_) {
-            aloneForGood_ = info_.wentAlone = true;
-            nextCheck_ = Never;
+            info_.wentAlone = true;
+            nextCheck_ = step + aloneGap_;
+            aloneGap_ *= 2;
             return false;
         }
-        paceFrom_ = step + trialGap_;
-        trialGap_ *= 2;
+        paceFrom_ = step + sharedGap_;
+        sharedGap_ *= 2;
         return true;
     }
     aloneProcessorPerStep_ = alone.processorPerStep;
@@ -714,7 +716,7 @@ SharingPlan::Verdict SharingPlan::checkShared(std::uint64_t step, const std::uin
     const double share = BusiestShare(mix, workers_, owner);
     if (automatic_ && bestShare > PayingShare)
         return Verdict::GoAlone;
-    if (share > bestShare * ReshareFactor && share - bestShare >= ReshareGain) {
+    if (reshare_ && share > bestShare * ReshareFactor && share - bestShare >= ReshareGain) {
         lastMix_ = mix;
         return Verdict::ShareAgain;
     }
@@ -733,7 +735,7 @@ void SharingPlan::cannotShare() { nextCheck_ = Never; }
 
 void SharingPlan::aloneFrom(std::uint64_t step)
 {
-    nextCheck_ = aloneForGood_ ? Never : step + checkSteps_;
+    nextCheck_ = step + checkSteps_;
     startStretch(step);
 }
 

@@ -37,14 +37,16 @@ struct ByteMix {
 //    automatic choice, where sharing no longer pays, the run goes on alone.
 //  - Pace (automatic choice, or a test pace): a stretch with workers slower
 //    than the calling thread's own processor time alone is followed by a
-//    stretch alone; if that is quicker, the run goes on alone to its end,
-//    otherwise the workers take over again and the next such trial waits
-//    twice as long as the one before.
+//    trial stretch alone. The quicker goes on; the loser gets its next chance
+//    after a wait that doubles with each trial it loses, so that on a busy
+//    machine the run goes on alone nearly all the time, and takes the
+//    workers back once the processors are free again.
 class SharingPlan {
 public:
     enum class Verdict { Keep, ShareAgain, GoAlone };
 
-    SharingPlan(int chosenWorkers, std::uint64_t startAfter, const EncoderPace &pace, std::uint64_t firstStep);
+    SharingPlan(int chosenWorkers, std::uint64_t startAfter, const EncoderPace &pace, bool reshare,
+                std::uint64_t firstStep);
 
     int workers() const { return workers_; }
     const EncoderRunInfo &info() const { return info_; }
@@ -78,6 +80,7 @@ private:
     int workers_;
     bool automatic_;
     bool watchPace_;
+    bool reshare_;
     EncoderPace pace_;
     EncoderRunInfo info_;
     ByteMix lastMix_;
@@ -89,9 +92,9 @@ private:
     double aloneProcessorPerStep_ = 0; // of the last stretch alone
     bool trial_ = false;               // alone to compare with the workers' pace
     double trialSharedPerStep_ = 0;
-    bool aloneForGood_ = false;
     std::uint64_t paceFrom_ = 0;       // no pace trial before this step
-    std::uint64_t trialGap_;
+    std::uint64_t sharedGap_;
+    std::uint64_t aloneGap_;
 };
 
 // Codes with workers from `step` (the top of a coding step with a full

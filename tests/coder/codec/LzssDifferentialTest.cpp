@@ -50,12 +50,20 @@ protected:
 }
 
 // How an encoder run shares its work out: on the calling thread alone, or
-// with workers taking over at various points, down to the earliest.
+// with workers taking over at various points, down to the earliest; and with
+// paces that make the workers and the calling thread take turns, often.
 struct Sharing {
     const char *name;
     int workers;
     std::uint64_t startAfter;
+    EncoderPace pace = {};
 };
+// Workers slower than the calling thread alone: each trial goes to the
+// calling thread, which gives the workers another chance later.
+constexpr EncoderPace WorkersThatCannotKeepUp{10, 10, 100, 2000};
+// Workers slower than the calling thread on an idle machine but quicker than
+// it under load: each trial goes back to the workers.
+constexpr EncoderPace WorkersQuickerUnderLoad{10, 30, 20, 3000};
 const Sharing Sharings[] = {
     {"CallingThreadAlone", 0, DefaultParallelStart},
     {"OneWorkerFromTheEarliest", 1, MinParallelStart},
@@ -63,6 +71,8 @@ const Sharing Sharings[] = {
     {"FiveWorkersFrom100", 5, 100},
     {"SixteenWorkersFrom4096", 16, 4096},
     {"AsChosenForThisMachine", -1, DefaultParallelStart},
+    {"TwoWorkersThatCannotKeepUp", 2, 100, WorkersThatCannotKeepUp},
+    {"ThreeWorkersQuickerUnderLoad", 3, MinParallelStart, WorkersQuickerUnderLoad},
 };
 
 void PrintTo(const Sharing &sharing, std::ostream *out) { *out << sharing.name; }
@@ -73,8 +83,13 @@ protected:
     {
         ResetBothStates();
         SetEncoderWorkers(GetParam().workers, GetParam().startAfter);
+        SetEncoderPace(GetParam().pace);
     }
-    void TearDown() override { SetEncoderWorkers(-1); }
+    void TearDown() override
+    {
+        SetEncoderWorkers(-1);
+        SetEncoderPace({});
+    }
 
     // Whether a run over `size` source bytes used the workers asked for.
     ::testing::AssertionResult usedTheWorkers(std::size_t size) const
@@ -292,6 +307,91 @@ TEST_P(LzssSharedOut, CountsHoldPast4GiB)
     }
     // The start holds for one run only.
     EXPECT_EQ(CodecRun(Direction::Encode, source).diagnostics, fromZero.diagnostics);
+}
+
+TEST_F(LzssDifferential, WorkersAndTheCallingThreadTakeTurnsAsTheirPaceSays)
+{
+    // With a pace instead of the clocks: how the run went, and the same coded
+    // bytes, diagnostics and state as the baseline's.
+    struct Case {
+        const char *name;
+        EncoderPace pace;
+        bool wentAlone;
+        int leastSharings;
+        int mostSharings;
+    } cases[] = {
+        // A trial after the first check, which the calling thread wins; the
+        // workers get another chance after 8, 16, 32 checks...
+        {"cannot keep up", {10, 10, 100, 4000}, true, 4, 6},
+        // Each trial goes back to the workers: after the first check, then 8,
+        // 16, 32 checks later...
+        {"quicker under load", {10, 30, 20, 4000}, false, 5, 7},
+        // Never slower than the calling thread alone: no trial.
+        {"keep up", {10, 10, 5, 4000}, false, 1, 1},
+    };
+    const Bytes source = MakeData(DataKind::Text, 600000, 21);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetBothStates();
+        SetEncoderWorkers(3, 1000);
+        SetEncoderPace(c.pace);
+        SetEncoderResharing(false);
+        Bytes coded, restored;
+        const bool agree = RunsAgree(Direction::Encode, source, &coded);
+        const EncoderRunInfo run = LastEncoderRun();
+        SetEncoderWorkers(-1);
+        SetEncoderPace({});
+        SetEncoderResharing(true);
+        ASSERT_TRUE(agree);
+        EXPECT_EQ(run.workers, 3);
+        EXPECT_EQ(run.wentAlone, c.wentAlone);
+        EXPECT_GE(run.sharings, c.leastSharings) << run.sharings;
+        EXPECT_LE(run.sharings, c.mostSharings) << run.sharings;
+        ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
+        ASSERT_EQ(restored, source);
+    }
+}
+
+TEST_F(LzssDifferential, TreesAreSharedOutAgainWhenTheByteMixChanges)
+{
+    // Two byte values, then eight others that the first part lacks: their
+    // trees were shared out as empty ones, to one or two workers, and now
+    // carry all the work.
+    Bytes source;
+    std::mt19937 random(8);
+    for (int i = 0; i < 400000; ++i)
+        source.push_back(static_cast<std::uint8_t>('a' + random() % 2));
+    for (int i = 0; i < 600000; ++i)
+        source.push_back(static_cast<std::uint8_t>(0x80 + random() % 8));
+    for (int workers : {2, 3, 5}) {
+        for (bool reshare : {true, false}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers" + (reshare ? "" : ", never shared out again"));
+            ResetBothStates();
+            SetEncoderWorkers(workers, 1000);
+            SetEncoderResharing(reshare);
+            Bytes coded, restored;
+            const bool agree = RunsAgree(Direction::Encode, source, &coded);
+            const EncoderRunInfo run = LastEncoderRun();
+            SetEncoderWorkers(-1);
+            SetEncoderResharing(true);
+            ASSERT_TRUE(agree);
+            EXPECT_EQ(run.workers, workers);
+            if (reshare)
+                EXPECT_GE(run.sharings, 2) << "shared out once";
+            else
+                EXPECT_EQ(run.sharings, 1);
+            ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
+            ASSERT_EQ(restored, source);
+        }
+    }
+}
+
+TEST_F(LzssDifferential, TheAutomaticChoiceKeepsOneTreeToTheCallingThread)
+{
+    // All strings in one tree: workers would only wait for the one that has it.
+    const Bytes source = MakeData(DataKind::Zeros, 2000000, 1);
+    ASSERT_TRUE(RunsAgree(Direction::Encode, source));
+    EXPECT_EQ(LastEncoderRun().workers, 0);
 }
 
 TEST_F(LzssDifferential, WorkersThatCannotStartLeaveTheRunToTheCallingThread)
