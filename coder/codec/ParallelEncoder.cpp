@@ -71,6 +71,10 @@ constexpr double PayingShare = 2.0 / 3.0;
 // factor and by this much at least.
 constexpr double ReshareFactor = 1.25;
 constexpr double ReshareGain = 0.05;
+// With the clocks, the pace is looked at every so many steps between two
+// checks, once a stretch with workers has lasted this long.
+constexpr std::uint64_t LookSteps = 4096;
+constexpr std::uint64_t LookAfterNanos = 5000000;
 // After a pace trial, the loser waits this many checks for its next chance
 // (and twice as many after each further trial it lost): the workers before the
 // next trial, or the calling thread alone before the workers try again.
@@ -554,8 +558,10 @@ bool ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics, SharingPla
                 return false;
             }
             if (!stopping_ && plan.checkDue(k)) {
+                const bool whole = plan.wholeCheckDue(k);
                 verdict = plan.checkShared(k, owner_, mix_);
-                mix_ = {};
+                if (whole)
+                    mix_ = {};
                 // The workers may be anywhere up to the steps published: those
                 // are taken first, and no more are published than the coding
                 // steps need.
@@ -698,14 +704,27 @@ bool SharingPlan::decideAlone(std::uint64_t step)
     return false;
 }
 
+// Slower than the calling thread alone would be on an idle machine.
+bool SharingPlan::slowerThanAlone(std::uint64_t step, const Times &shared) const
+{
+    return watchPace_ && step >= paceFrom_ && shared.wallPerStep > aloneProcessorPerStep_;
+}
+
 SharingPlan::Verdict SharingPlan::checkShared(std::uint64_t step, const std::uint8_t (&owner)[256],
                                               const ByteMix &mix)
 {
-    nextCheck_ = step + checkSteps_;
     const Times shared = stretchTimes(step, true);
+    if (step < nextCheck_) {
+        // A look at the pace: a stretch that crawls is not left to the next check.
+        nextLook_ = step + LookSteps;
+        const double elapsed = shared.wallPerStep * static_cast<double>(step - stretchStep_);
+        if (elapsed < LookAfterNanos || !slowerThanAlone(step, shared))
+            return Verdict::Keep;
+    }
+    nextCheck_ = step + checkSteps_;
     startStretch(step);
-    if (watchPace_ && step >= paceFrom_ && shared.wallPerStep > aloneProcessorPerStep_) {
-        // Slower than the calling thread alone would be on an idle machine: try it alone.
+    if (slowerThanAlone(step, shared)) {
+        // Try it alone.
         trial_ = true;
         trialSharedPerStep_ = shared.wallPerStep;
         return Verdict::GoAlone;
@@ -728,6 +747,8 @@ void SharingPlan::sharedFrom(std::uint64_t step)
     ++info_.sharings;
     info_.workers = std::max(info_.workers, workers_);
     nextCheck_ = step + checkSteps_;
+    if (watchPace_ && !pace_.simulated())
+        nextLook_ = step + LookSteps;
     startStretch(step);
 }
 
@@ -736,6 +757,7 @@ void SharingPlan::cannotShare() { nextCheck_ = Never; }
 void SharingPlan::aloneFrom(std::uint64_t step)
 {
     nextCheck_ = step + checkSteps_;
+    nextLook_ = Never;
     startStretch(step);
 }
 

@@ -37,7 +37,8 @@ struct ByteMix {
 //    automatic choice, where sharing no longer pays, the run goes on alone.
 //  - Pace (automatic choice, or a test pace): a stretch with workers slower
 //    than the calling thread's own processor time alone is followed by a
-//    trial stretch alone. The quicker goes on; the loser gets its next chance
+//    trial stretch alone (with the clocks, this is looked at every few
+//    thousand steps, so that a stretch that crawls ends within milliseconds). The quicker goes on; the loser gets its next chance
 //    after a wait that doubles with each trial it loses, so that on a busy
 //    machine the run goes on alone nearly all the time, and takes the
 //    workers back once the processors are free again.
@@ -54,9 +55,11 @@ public:
     // Alone, at the top of a coding step with a full lookahead: whether to
     // share the trees out now.
     bool shareNow(std::uint64_t step) { return step >= nextCheck_ && decideAlone(step); }
-    // With workers: whether a check is due, and its verdict (the trees owned
-    // as `owner` says).
-    bool checkDue(std::uint64_t step) const { return step >= nextCheck_; }
+    // With workers: whether a check is due (a whole one, or a look at the
+    // pace between two), and its verdict (the trees owned as `owner` says,
+    // `mix` the bytes since the last whole check).
+    bool checkDue(std::uint64_t step) const { return step >= nextCheck_ || step >= nextLook_; }
+    bool wholeCheckDue(std::uint64_t step) const { return step >= nextCheck_; }
     Verdict checkShared(std::uint64_t step, const std::uint8_t (&owner)[256], const ByteMix &mix);
     // The mix by which the trees are shared out again.
     const ByteMix &lastMix() const { return lastMix_; }
@@ -73,6 +76,7 @@ private:
         double processorPerStep;
     };
     bool decideAlone(std::uint64_t step);
+    bool slowerThanAlone(std::uint64_t step, const Times &shared) const;
     Times stretchTimes(std::uint64_t step, bool shared) const;
     void startStretch(std::uint64_t step);
     bool sharingPays() const;
@@ -86,6 +90,7 @@ private:
     ByteMix lastMix_;
     std::uint64_t checkSteps_;
     std::uint64_t nextCheck_;
+    std::uint64_t nextLook_ = ~std::uint64_t{0};
     std::uint64_t stretchStep_ = 0;
     std::uint64_t stretchWall_ = 0;
     std::uint64_t stretchProcessor_ = 0;
