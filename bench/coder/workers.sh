@@ -13,7 +13,8 @@ rounds=${2:-5}
 qvk=$build/bin/qvk
 encoder=$build/bin/qvk-encoder
 for program in "$qvk" "$encoder" /usr/bin/time gzip tar timeout; do
-  command -v "$program" >/dev/null || { echo "workers.sh: $program is missing (build qvk and qvk-encoder; bash scripts/install-deps)" >&2; exit 1; }
+  command -v "$program" >/dev/null \
+    || { echo "workers.sh: $program is missing (build qvk and qvk-encoder; bash scripts/install-deps)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)

@@ -223,10 +223,25 @@ std::uint64_t Nanoseconds(clockid_t clock)
     return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
+} // namespace
+
+// The workers' arrays, kept for the whole run: every stretch with workers
+// uses the same ones, so that they are allocated once.
+struct WorkerSet {
+    explicit WorkerSet(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            workers.push_back(std::make_unique<Worker>());
+    }
+    std::vector<std::unique_ptr<Worker>> workers;
+};
+
+namespace {
+
 class ParallelRun {
 public:
     // The trees shared out by `mix`.
-    ParallelRun(InputByteStream &source, int workers, std::uint64_t step, const ByteMix &mix);
+    ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint64_t step, const ByteMix &mix);
     bool start();
     // Codes from the first step to the end of the run (true), or to the top
     // of a coding step where the plan's verdict ends the stretch (false,
@@ -250,7 +265,7 @@ private:
     const std::uint64_t firstStep_; // the step after the last one taken before the workers
     const std::uint64_t code_;      // the stream position of the code position then
     std::unique_ptr<Feed> feed_;
-    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<std::unique_ptr<Worker>> &workers_;
     std::uint8_t owner_[256] = {};
     bool liveAtStart_[RingSize] = {};
     std::uint64_t published_;      // steps published
@@ -263,13 +278,13 @@ private:
     ByteMix mix_;
 };
 
-ParallelRun::ParallelRun(InputByteStream &source, int workers, std::uint64_t step, const ByteMix &mix)
+ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint64_t step, const ByteMix &mix)
     : source_(source), firstStep_(step), code_(StartPosition - MaxMatch + step), feed_(new Feed),
-      published_(firstStep_), taken_(firstStep_), finished_(firstStep_)
+      workers_(workers.workers), published_(firstStep_), taken_(firstStep_), finished_(firstStep_)
 {
-    ShareOut(mix, workers, owner_);
-    for (int i = 0; i < workers; ++i) {
-        auto worker = std::make_unique<Worker>();
+    ShareOut(mix, static_cast<int>(workers_.size()), owner_);
+    for (std::size_t i = 0; i < workers_.size(); ++i) {
+        Worker *worker = workers_[i].get();
         worker->trees.keys = feed_->bytes;
         worker->trees.clear();
         worker->trees.parent[WindowTrees::None] = Unwritten;
@@ -277,7 +292,6 @@ ParallelRun::ParallelRun(InputByteStream &source, int workers, std::uint64_t ste
         for (int c = 0; c < 256; ++c)
             worker->mine[c] = owner_[c] == i;
         worker->done.store(firstStep_);
-        workers_.push_back(std::move(worker));
     }
     feed_->published.store(firstStep_);
     takeOverTrees();
@@ -651,7 +665,8 @@ SharingPlan::SharingPlan(int chosenWorkers, std::uint64_t startAfter, const Enco
     : workers_(ParallelWorkers(chosenWorkers)), automatic_(chosenWorkers < 0),
       watchPace_(chosenWorkers < 0 || pace.simulated()), reshare_(reshare), pace_(pace),
       checkSteps_(pace.checkSteps > 0 ? pace.checkSteps : CheckSteps),
-      nextCheck_(workers_ > 0 ? std::max(startAfter, MinParallelStart) : Never), sharedGap_(FirstTrialGap * checkSteps_), aloneGap_(FirstTrialGap * checkSteps_)
+      nextCheck_(workers_ > 0 ? std::max(startAfter, MinParallelStart) : Never),
+      sharedGap_(FirstTrialGap * checkSteps_), aloneGap_(FirstTrialGap * checkSteps_)
 {
     startStretch(firstStep);
 }
@@ -752,6 +767,15 @@ void SharingPlan::sharedFrom(std::uint64_t step)
     startStretch(step);
 }
 
+SharingPlan::~SharingPlan() = default;
+
+WorkerSet &SharingPlan::workerSet()
+{
+    if (!workerSet_)
+        workerSet_ = std::make_unique<WorkerSet>(workers_);
+    return *workerSet_;
+}
+
 void SharingPlan::cannotShare() { nextCheck_ = Never; }
 
 void SharingPlan::aloneFrom(std::uint64_t step)
@@ -769,7 +793,7 @@ bool EncodeWithWorkers(InputByteStream &source, CodedGroups &groups, std::FILE *
     for (;;) {
         std::unique_ptr<ParallelRun> run;
         try {
-            run = std::make_unique<ParallelRun>(source, plan.workers(), step, mix);
+            run = std::make_unique<ParallelRun>(source, plan.workerSet(), step, mix);
         } catch (const std::bad_alloc &) {
         }
         if (!run || !run->start()) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "ByteStream.h"
 #include "EncoderCore.h"
@@ -21,6 +22,8 @@ namespace lzss {
 // The number of workers a run uses, for the count SetEncoderWorkers chose
 // (negative: from the processors available); 0 for none.
 int ParallelWorkers(int chosen);
+
+struct WorkerSet;
 
 // How many of each byte value: the weights of the trees.
 struct ByteMix {
@@ -38,18 +41,24 @@ struct ByteMix {
 //  - Pace (automatic choice, or a test pace): a stretch with workers slower
 //    than the calling thread's own processor time alone is followed by a
 //    trial stretch alone (with the clocks, this is looked at every few
-//    thousand steps, so that a stretch that crawls ends within milliseconds). The quicker goes on; the loser gets its next chance
-//    after a wait that doubles with each trial it loses, so that on a busy
-//    machine the run goes on alone nearly all the time, and takes the
-//    workers back once the processors are free again.
+//    thousand steps, so that a stretch that crawls ends within milliseconds).
+//    The quicker goes on; the loser gets its next chance after a wait that
+//    doubles with each trial it loses, so that on a busy machine the run goes
+//    on alone nearly all the time, and takes the workers back once the
+//    processors are free again.
 class SharingPlan {
 public:
     enum class Verdict { Keep, ShareAgain, GoAlone };
 
     SharingPlan(int chosenWorkers, std::uint64_t startAfter, const EncoderPace &pace, bool reshare,
                 std::uint64_t firstStep);
+    ~SharingPlan();
+    SharingPlan(const SharingPlan &) = delete;
+    SharingPlan &operator=(const SharingPlan &) = delete;
 
     int workers() const { return workers_; }
+    // The workers' arrays for every stretch of the run (allocated at the first).
+    WorkerSet &workerSet();
     const EncoderRunInfo &info() const { return info_; }
 
     // Alone, at the top of a coding step with a full lookahead: whether to
@@ -87,6 +96,7 @@ private:
     bool reshare_;
     EncoderPace pace_;
     EncoderRunInfo info_;
+    std::unique_ptr<WorkerSet> workerSet_;
     ByteMix lastMix_;
     std::uint64_t checkSteps_;
     std::uint64_t nextCheck_;
