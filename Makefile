@@ -46,13 +46,15 @@ test-sanitized: deps
 	cmake --build build-sanitized -j $(JOBS)
 	cd build-sanitized && $(SANITIZED_ENV) ctest --output-on-failure -j $(JOBS) -LE slow --repeat until-pass:2
 
-# The codec's runs with workers, under ThreadSanitizer; the 16-worker and
-# megabyte cases are left to the other builds, as they take minutes here.
+# The codec's runs with workers, under ThreadSanitizer (with the turns
+# between workers and the calling thread, and the trees shared out again); the
+# 16-worker and megabyte cases are left to the other builds, as they take
+# minutes here.
 test-threads: deps
 	CC=clang CXX=clang++ cmake -S . -B build-threads -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE_THREADS=ON
 	cmake --build build-threads -j $(JOBS) --target qvcodec_tests
 	TSAN_OPTIONS=halt_on_error=1 build-threads/bin/qvcodec_tests \
-	  --gtest_filter='Sharings/*:*CannotStart*:-*SixteenWorkers*:*MegabytesOfData*'
+	  --gtest_filter='Sharings/*:*CannotStart*:*TakeTurns*:*SharedOutAgain*:-*SixteenWorkers*:*MegabytesOfData*'
 
 fuzz-smoke: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON

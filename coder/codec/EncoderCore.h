@@ -22,9 +22,10 @@ extern std::uint8_t RingBuffer[RingSize + MaxMatch - 1];
 extern MatchTrees<RingSize> Trees;
 extern std::int32_t MatchPosition;
 extern std::int32_t MatchLength;
-extern std::uint32_t InputCount;
-extern std::uint32_t OutputCount;
-extern std::uint32_t ProgressThreshold;
+// 64 bits: sources of 4 GiB and more are counted right.
+extern std::uint64_t InputCount;
+extern std::uint64_t OutputCount;
+extern std::uint64_t ProgressThreshold;
 
 // The coded file's groups as the encoder builds them: a flags byte, then up
 // to eight literals or two-byte references.
@@ -71,7 +72,7 @@ private:
     void writeGroup()
     {
         target_.write(group_, static_cast<std::size_t>(size_));
-        OutputCount += static_cast<std::uint32_t>(size_);
+        OutputCount += static_cast<std::uint64_t>(size_);
     }
 
     OutputByteStream &target_;
@@ -86,7 +87,7 @@ inline void reportProgress(std::FILE *diagnostics)
 {
     if (InputCount > ProgressThreshold) {
         if (diagnostics)
-            std::fprintf(diagnostics, "%12ld\r", static_cast<long>(InputCount));
+            std::fprintf(diagnostics, "%12lld\r", static_cast<long long>(InputCount));
         ProgressThreshold += 1024;
     }
 }

@@ -9,13 +9,15 @@
 //  - while a coding step refills the ring, two insertions into different trees
 //    walk down side by side where that gives the same trees (advanceTwo);
 //  - past the first few kilobytes of a long source, worker threads share the
-//    trees out (ParallelEncoder.h);
+//    trees out where that pays, again when the byte mix changes, and the
+//    calling thread goes on alone where they cannot keep up (ParallelEncoder.h);
 //  - the decoder restores into a linear window whose last 4,096 bytes are the
 //    ring, copies references in blocks when they do not overlap themselves, and
 //    writes the ring back when it ends, so the state it leaves is the algorithm's.
 #include "Lzss.h"
 
 #include <cstring>
+#include <utility>
 
 #include "EncoderCore.h"
 #include "ParallelEncoder.h"
@@ -29,9 +31,9 @@ std::uint8_t RingBuffer[RingSize + MaxMatch - 1];
 MatchTrees<RingSize> Trees{{}, {}, RingBuffer};
 std::int32_t MatchPosition;
 std::int32_t MatchLength;
-std::uint32_t InputCount;
-std::uint32_t OutputCount;
-std::uint32_t ProgressThreshold;
+std::uint64_t InputCount;
+std::uint64_t OutputCount;
+std::uint64_t ProgressThreshold;
 
 } // namespace lzss
 
@@ -43,7 +45,11 @@ bool DiagnosticsChosen = false;
 std::FILE *DiagnosticsFile = nullptr;
 int EncoderWorkersChosen = -1;
 std::uint64_t ParallelStartChosen = DefaultParallelStart;
-int WorkersUsed = 0;
+EncoderPace PaceChosen;
+bool ResharingChosen = true;
+EncoderRunInfo LastRun;
+std::uint64_t InputCountStart = 0;
+std::uint64_t OutputCountStart = 0;
 
 using RingTrees = MatchTrees<RingSize>;
 constexpr std::uint32_t NoRingNode = RingTrees::None;
@@ -93,7 +99,17 @@ void SetEncoderWorkers(int workers, std::uint64_t startAfter)
     ParallelStartChosen = startAfter < MinParallelStart ? MinParallelStart : startAfter;
 }
 
-int EncoderWorkersUsed() { return WorkersUsed; }
+EncoderRunInfo LastEncoderRun() { return LastRun; }
+
+void SetEncoderPace(const EncoderPace &pace) { PaceChosen = pace; }
+
+void SetEncoderResharing(bool on) { ResharingChosen = on; }
+
+void SetEncoderCountStart(std::uint64_t inputBytes, std::uint64_t outputBytes)
+{
+    InputCountStart = inputBytes;
+    OutputCountStart = outputBytes;
+}
 
 void ResetMatchTrees() { Trees.clear(); }
 
@@ -207,10 +223,11 @@ void EncodeStream()
     CodedGroups groups(*TargetStream);
     std::FILE *const diagnostics = Diagnostics();
 
-    WorkersUsed = 0;
+    LastRun = {};
     ResetMatchTrees();
-    OutputCount = 0;
-    ProgressThreshold = 0;
+    const std::uint64_t inputStart = std::exchange(InputCountStart, 0);
+    OutputCount = std::exchange(OutputCountStart, 0);
+    ProgressThreshold = inputStart;
     int replacePosition = 0;
     int codePosition = StartPosition;
 
@@ -223,7 +240,7 @@ void EncodeStream()
         RingBuffer[codePosition + lookahead] = static_cast<std::uint8_t>(c);
         ++lookahead;
     }
-    InputCount = static_cast<std::uint32_t>(lookahead);
+    InputCount = inputStart + static_cast<std::uint64_t>(lookahead);
     if (lookahead == 0)
         return;
 
@@ -231,16 +248,17 @@ void EncodeStream()
         insertString(static_cast<std::uint32_t>(codePosition - i));
     insertString(static_cast<std::uint32_t>(codePosition));
 
-    const int workers = ParallelWorkers(EncoderWorkersChosen);
-    bool parallel = workers > 0;
+    SharingPlan plan(EncoderWorkersChosen, ParallelStartChosen, PaceChosen, ResharingChosen,
+                     InputCount - inputStart);
     do {
-        if (parallel && InputCount >= ParallelStartChosen && lookahead == MaxMatch) {
-            // The rest of the run, to its end, if the workers could be started.
-            if (EncodeRestInParallel(source, groups, diagnostics, workers)) {
-                WorkersUsed = workers;
+        if (lookahead == MaxMatch && plan.shareNow(InputCount - inputStart)) {
+            // With workers, to the end of the run or to a coding step from
+            // which the calling thread goes on alone.
+            if (EncodeWithWorkers(source, groups, diagnostics, plan, InputCount - inputStart))
                 break;
-            }
-            parallel = false;
+            const std::uint64_t step = InputCount - inputStart;
+            codePosition = static_cast<int>((StartPosition - MaxMatch + step) & RingMask);
+            replacePosition = static_cast<int>((step - MaxMatch) & RingMask);
         }
         int length = groups.codeStep(lookahead, RingBuffer[codePosition]);
 
@@ -265,7 +283,7 @@ void EncodeStream()
             codePosition = (codePosition + 1) & RingMask;
             insertString(static_cast<std::uint32_t>(codePosition));
         }
-        InputCount += static_cast<std::uint32_t>(read);
+        InputCount += static_cast<std::uint64_t>(read);
         reportProgress(diagnostics);
         for (; read < length; ++read) {
             Trees.remove(static_cast<std::uint32_t>(replacePosition));
@@ -276,10 +294,11 @@ void EncodeStream()
         }
     } while (lookahead > 0);
 
+    LastRun = plan.info();
     groups.finish();
     if (diagnostics) {
-        std::fprintf(diagnostics, "In : %ld bytes\n", static_cast<long>(InputCount));
-        std::fprintf(diagnostics, "Out: %ld bytes\n", static_cast<long>(OutputCount));
+        std::fprintf(diagnostics, "In : %lld bytes\n", static_cast<long long>(InputCount));
+        std::fprintf(diagnostics, "Out: %lld bytes\n", static_cast<long long>(OutputCount));
         std::fprintf(diagnostics, "Out/In: %.3f\n",
                      static_cast<double>(OutputCount) / static_cast<double>(InputCount));
         std::fflush(diagnostics);

@@ -49,15 +49,48 @@ std::FILE *Diagnostics();
 
 // How an encoder run shares out its work: `workers` threads take the match
 // trees over once `startAfter` source bytes are read, while the calling thread
-// reads the source and writes the groups; 0 keeps the whole run on the calling
-// thread, and a negative count (the default) chooses from the processors this
-// process may use. The coded bytes and the state left behind are the same
+// reads the source and writes the groups, and they are shared out again when
+// the byte mix changes; 0 keeps the whole run on the calling thread, and a
+// negative count (the default) chooses from the processors this process may
+// use, shares out only where it pays and goes on alone where the workers
+// cannot keep up. The coded bytes and the state left behind are the same
 // whatever is chosen.
 inline constexpr std::uint64_t DefaultParallelStart = 32 * 1024;
 inline constexpr std::uint64_t MinParallelStart = 2 * MaxMatch - 1; // ring positions 0..16 written once
 void SetEncoderWorkers(int workers, std::uint64_t startAfter = DefaultParallelStart);
-// The workers the last encoder run shared its trees with (0: none).
-int EncoderWorkersUsed();
+// Whether runs with workers share the trees out again when the byte mix
+// changes (the default); off only to measure what that brings.
+void SetEncoderResharing(bool on);
+
+// How the last encoder run went.
+struct EncoderRunInfo {
+    int workers = 0;        // the most workers it shared its trees with at once (0: none)
+    int sharings = 0;       // how often the trees were shared out
+    bool wentAlone = false; // it went on alone for a while: the workers could not keep up
+};
+EncoderRunInfo LastEncoderRun();
+
+// Where sharing the trees out pays, the automatic choice also watches the
+// pace: a run whose workers cannot keep up (other programs keep the
+// processors busy) goes on alone. For tests of that, the times the pace checks
+// see instead of the clocks', in nanoseconds per step (a step reads one
+// source byte), with any worker count; and the steps between two checks. All
+// zero, the default: the clocks, with the automatic choice only.
+struct EncoderPace {
+    double aloneProcessor = 0; // the calling thread's processor time, alone
+    double aloneWall = 0;      // wall time, alone
+    double sharedWall = 0;     // wall time, with workers
+    std::uint64_t checkSteps = 0;
+    bool simulated() const { return aloneProcessor > 0 || aloneWall > 0 || sharedWall > 0; }
+};
+void SetEncoderPace(const EncoderPace &pace);
+
+// For tests of sources of 4 GiB and more without one: the next encoder run
+// counts, prints and keeps its counts as if `inputBytes` source bytes and
+// `outputBytes` coded bytes had gone before (its progress lines too, which
+// start from `inputBytes`). The coded bytes are the same; later runs count
+// from 0 again.
+void SetEncoderCountStart(std::uint64_t inputBytes, std::uint64_t outputBytes);
 
 // The match trees (used by the encoder; exposed for tests).
 void ResetMatchTrees();     // empties the 256 trees: roots and ParentNode[0..4095] to NoNode
@@ -75,9 +108,9 @@ struct CodecState {
     std::int32_t ParentNode[RingSize + 1] = {};             // 4097: 4096 is the scratch entry
     std::int32_t MatchPosition = 0;    // of the last InsertString
     std::int32_t MatchLength = 0;      // 0..18
-    std::uint32_t InputCount = 0;      // source bytes read by the last encoder run
-    std::uint32_t OutputCount = 0;     // coded bytes written by the last encoder run
-    std::uint32_t ProgressThreshold = 0;
+    std::uint64_t InputCount = 0;      // source bytes read by the last encoder run
+    std::uint64_t OutputCount = 0;     // coded bytes written by the last encoder run
+    std::uint64_t ProgressThreshold = 0;
 };
 CodecState GetCodecState();
 void SetCodecState(const CodecState &state);

@@ -1,4 +1,4 @@
-// The encoder's parallel rest of a run (see ParallelEncoder.h).
+// The encoder's stretches with workers (see ParallelEncoder.h).
 //
 // Stream positions number the bytes as a ring that never wraps would: source
 // byte k is at 4078 + k, and the step that reads it (step k) removes the
@@ -9,16 +9,22 @@
 // begin, and so which insertions' matches are used.
 //
 // A worker keeps its own copy of the tree arrays, over node ids that are
-// stream positions modulo Window (two rings), with the keys read from the
+// stream positions modulo Window (four rings), with the keys read from the
 // shared window of source bytes; nodes from different trees never touch one
-// another's entries, so when the run ends each ring entry is taken from the
+// another's entries, so when a stretch ends each ring entry is taken from the
 // worker that owns the tree its position was last in. The one entry every tree
 // writes, the scratch entry, is taken from the worker that wrote it last.
+//
+// Threads that wait sleep (futex waits through std::atomic::wait) after a
+// short spin, and the batches are large, so that waking is rare: the reader
+// publishes thousands of steps at a time, and the writer sleeps until the
+// slowest worker is thousands of steps further, woken by that worker alone.
 #include "ParallelEncoder.h"
 
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,20 +43,42 @@ constexpr std::uint64_t RemovedBehind = MaxMatch;                  // step k rem
 constexpr std::uint64_t InsertedAt = StartPosition - MaxMatch + 1; // and inserts the one at k + 4061
 constexpr std::uint64_t StoredAt = StartPosition;                  // source byte k is at 4078 + k
 
-constexpr std::uint32_t Window = 2 * RingSize;
+constexpr std::uint32_t Window = 4 * RingSize;
 constexpr std::uint32_t WindowMask = Window - 1;
 // Steps the reader may publish beyond the last one the writer has taken: the
 // strings of live nodes reach back a ring's length from there, and no window
 // slot they use may be overwritten.
 constexpr std::uint64_t ReadAhead = Window - RingSize;
-// When the writer has to wait for the workers, it waits for this many steps
-// more, so that it sleeps and wakes once per batch rather than once per step.
-constexpr std::uint64_t WriterBatch = 1024;
+// The reader publishes at least this many steps at a time (unless the writer
+// needs fewer), and the writer, when it has to wait, waits for this many steps
+// more: each thread sleeps and wakes once per batch, not once per step.
+constexpr std::uint64_t PublishBatch = 4096;
+constexpr std::uint64_t WriterBatch = 4096;
+// A worker tells how far it is after this many steps.
+constexpr std::uint64_t WorkerBatch = 256;
 constexpr int MostWorkers = 16;
 // The automatic choice: beyond this many, the busiest tree (often the space's)
 // sets the pace and more workers only wait.
 constexpr int DefaultWorkers = 6;
-constexpr std::uint64_t NoLastStep = ~std::uint64_t{0};
+constexpr std::uint64_t Never = ~std::uint64_t{0};
+
+// The plan's checks: how often, and their margins.
+constexpr std::uint64_t CheckSteps = 256 * 1024;
+// Sharing out pays where the busiest worker would get at most this share of
+// the ring's bytes.
+constexpr double PayingShare = 2.0 / 3.0;
+// Shared out again where that lowers the busiest worker's share by this
+// factor and by this much at least.
+constexpr double ReshareFactor = 1.25;
+constexpr double ReshareGain = 0.05;
+// With the clocks, the pace is looked at every so many steps between two
+// checks, once a stretch with workers has lasted this long.
+constexpr std::uint64_t LookSteps = 4096;
+constexpr std::uint64_t LookAfterNanos = 5000000;
+// After a pace trial, the loser waits this many checks for its next chance
+// (and twice as many after each further trial it lost): the workers before the
+// next trial, or the calling thread alone before the workers try again.
+constexpr std::uint64_t FirstTrialGap = 8;
 
 using RingTrees = MatchTrees<RingSize>;
 using WindowTrees = MatchTrees<Window>;
@@ -63,8 +91,9 @@ inline void cpuRelax()
 #endif
 }
 
-// A wait for another thread's progress: spins briefly, then sleeps until the
-// other side calls wake(). wake() costs a load when nobody sleeps.
+// A wait for another thread's progress: spins very briefly (a wake-up costs
+// more than a few hundred pauses), then sleeps until the other side calls
+// wake(). wake() costs a load when nobody sleeps.
 class Signal {
 public:
     template <class Ready>
@@ -99,7 +128,7 @@ public:
     }
 
 private:
-    static constexpr int SpinRounds = 4000;
+    static constexpr int SpinRounds = 200;
     alignas(64) std::atomic<std::uint32_t> epoch_{0};
     std::atomic<int> sleepers_{0};
 };
@@ -110,9 +139,11 @@ struct Feed {
     // the end so that keys read on without wrapping.
     alignas(64) std::uint8_t bytes[Window + MaxMatch - 1];
     alignas(64) std::atomic<std::uint64_t> published{0}; // the steps below this have their bytes
-    std::atomic<std::uint64_t> lastStep{NoLastStep};     // the run's last step, once the source has ended
-    Signal more;     // the reader published
-    Signal progress; // a worker finished steps
+    std::atomic<std::uint64_t> lastStep{Never};          // the run's last step, once the source has ended
+    std::atomic<std::uint64_t> stopAt{Never};            // the stretch ends before this step
+    std::atomic<std::uint64_t> wanted{Never};            // the writer sleeps until every worker is past this
+    Signal more;     // the reader published, or the stretch ends
+    Signal progress; // the slowest worker went past `wanted`
 };
 
 struct Worker {
@@ -148,18 +179,83 @@ void copyIntoRing(std::uint8_t *ring, std::uint32_t size, std::uint64_t at, cons
     }
 }
 
+// The ring's bytes (with workers, the source ahead of the code position).
+ByteMix RingMix()
+{
+    ByteMix mix;
+    for (int p = 0; p < RingSize; ++p)
+        ++mix.weight[RingBuffer[p]];
+    return mix;
+}
+
+// Trees to workers, the heaviest first, each to the least loaded.
+void ShareOut(const ByteMix &mix, int workers, std::uint8_t (&owner)[256])
+{
+    int order[256];
+    for (int c = 0; c < 256; ++c)
+        order[c] = c;
+    std::stable_sort(order, order + 256, [&](int a, int b) { return mix.weight[a] > mix.weight[b]; });
+    std::vector<std::uint64_t> load(static_cast<std::size_t>(workers), 0);
+    for (int c : order) {
+        const std::size_t least =
+            static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        owner[c] = static_cast<std::uint8_t>(least);
+        load[least] += mix.weight[c] + 1;
+    }
+}
+
+// The busiest worker's share of the bytes, with the trees owned as `owner` says.
+double BusiestShare(const ByteMix &mix, int workers, const std::uint8_t (&owner)[256])
+{
+    std::vector<std::uint64_t> load(static_cast<std::size_t>(workers), 0);
+    std::uint64_t total = 0;
+    for (int c = 0; c < 256; ++c) {
+        load[owner[c]] += mix.weight[c];
+        total += mix.weight[c];
+    }
+    return total == 0 ? 0.0 : static_cast<double>(*std::max_element(load.begin(), load.end())) / total;
+}
+
+std::uint64_t Nanoseconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+} // namespace
+
+// The workers' arrays, kept for the whole run: every stretch with workers
+// uses the same ones, so that they are allocated once.
+struct WorkerSet {
+    explicit WorkerSet(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            workers.push_back(std::make_unique<Worker>());
+    }
+    std::vector<std::unique_ptr<Worker>> workers;
+};
+
+namespace {
+
 class ParallelRun {
 public:
-    ParallelRun(InputByteStream &source, int workers);
+    // The trees shared out by `mix`.
+    ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint64_t step, const ByteMix &mix);
     bool start();
-    void encode(CodedGroups &groups, std::FILE *diagnostics);
+    // Codes from the first step to the end of the run (true), or to the top
+    // of a coding step where the plan's verdict ends the stretch (false,
+    // `verdict` set).
+    bool encode(CodedGroups &groups, std::FILE *diagnostics, SharingPlan &plan, SharingPlan::Verdict &verdict);
+    // Joins the workers and puts the trees back into the ring's shapes.
     void finish();
+    // The step the calling thread goes on from after a stretch that stopped.
+    std::uint64_t stoppedAt() const { return endStep_; }
 
 private:
-    void assignTrees();
     void takeOverTrees();
-    static void work(Worker &worker, Feed &feed, std::uint64_t firstStep);
-    bool publishMore();
+    void work(Worker &worker);
+    bool publish(std::uint64_t upTo);
     bool hasSourceByte(std::uint64_t step);
     void awaitStep(std::uint64_t step);
     void takeMatchOf(std::uint64_t step);
@@ -169,7 +265,7 @@ private:
     const std::uint64_t firstStep_; // the step after the last one taken before the workers
     const std::uint64_t code_;      // the stream position of the code position then
     std::unique_ptr<Feed> feed_;
-    std::vector<std::unique_ptr<Worker>> workers_;
+    std::vector<std::unique_ptr<Worker>> &workers_;
     std::uint8_t owner_[256] = {};
     bool liveAtStart_[RingSize] = {};
     std::uint64_t published_;      // steps published
@@ -177,45 +273,28 @@ private:
     std::uint64_t finished_;       // steps every worker has finished (as last seen)
     bool ended_ = false;
     std::uint64_t sourceEnd_ = 0;  // once ended: the steps that read a source byte end here
+    bool stopping_ = false;        // publishing only what the writer needs, to stop at a coding step
+    std::uint64_t endStep_ = Never; // the run's last step, or the step the stretch stopped at
+    ByteMix mix_;
 };
 
-ParallelRun::ParallelRun(InputByteStream &source, int workers)
-    : source_(source), firstStep_(InputCount),
-      code_(StartPosition - MaxMatch + static_cast<std::uint64_t>(InputCount)), feed_(new Feed),
-      published_(firstStep_), taken_(firstStep_), finished_(firstStep_)
+ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint64_t step, const ByteMix &mix)
+    : source_(source), firstStep_(step), code_(StartPosition - MaxMatch + step), feed_(new Feed),
+      workers_(workers.workers), published_(firstStep_), taken_(firstStep_), finished_(firstStep_)
 {
-    for (int i = 0; i < workers; ++i) {
-        auto worker = std::make_unique<Worker>();
+    ShareOut(mix, static_cast<int>(workers_.size()), owner_);
+    for (std::size_t i = 0; i < workers_.size(); ++i) {
+        Worker *worker = workers_[i].get();
         worker->trees.keys = feed_->bytes;
         worker->trees.clear();
         worker->trees.parent[WindowTrees::None] = Unwritten;
+        worker->scratchWritten = false;
+        for (int c = 0; c < 256; ++c)
+            worker->mine[c] = owner_[c] == i;
         worker->done.store(firstStep_);
-        workers_.push_back(std::move(worker));
     }
     feed_->published.store(firstStep_);
-    assignTrees();
     takeOverTrees();
-}
-
-// Trees to workers, the heaviest first, each to the least loaded; the weight
-// of a tree is its share of the ring's bytes.
-void ParallelRun::assignTrees()
-{
-    std::uint32_t weight[256] = {};
-    for (int p = 0; p < RingSize; ++p)
-        ++weight[RingBuffer[p]];
-    int order[256];
-    for (int c = 0; c < 256; ++c)
-        order[c] = c;
-    std::stable_sort(order, order + 256, [&](int a, int b) { return weight[a] > weight[b]; });
-    std::vector<std::uint64_t> load(workers_.size(), 0);
-    for (int c : order) {
-        const std::size_t least =
-            static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
-        owner_[c] = static_cast<std::uint8_t>(least);
-        workers_[least]->mine[c] = true;
-        load[least] += weight[c] + 1;
-    }
 }
 
 // The window from the oldest live string to the end of the lookahead, and the
@@ -261,7 +340,7 @@ bool ParallelRun::start()
     try {
         for (; started < workers_.size(); ++started) {
             Worker &worker = *workers_[started];
-            worker.thread = std::thread(work, std::ref(worker), std::ref(*feed_), firstStep_);
+            worker.thread = std::thread([this, &worker] { work(worker); });
         }
     } catch (const std::system_error &) {
     }
@@ -269,91 +348,156 @@ bool ParallelRun::start()
     if (started == workers_.size())
         return true;
     // Those started end at once: no step is theirs.
-    feed_->lastStep.store(firstStep_ - 1);
-    feed_->published.store(firstStep_ + 1);
+    feed_->stopAt.store(firstStep_);
     feed_->more.wake();
     for (std::size_t i = 0; i < started; ++i)
         workers_[i]->thread.join();
     return false;
 }
 
-// Records a write of the scratch entry by the operation of the given order,
-// and sets the entry back to Unwritten for the next one.
+// Records a write of the scratch entry by the operation of the given order
+// (the latest in the run's order counts, whatever order the worker did them
+// in), and sets the entry back to Unwritten for the next one.
 QV_INLINE void noteScratch(Worker &worker, std::uint64_t order)
 {
     std::uint16_t &scratch = worker.trees.parent[WindowTrees::None];
-    if (scratch != Unwritten) {
+    if (scratch == Unwritten)
+        return;
+    if (!worker.scratchWritten || order > worker.scratchOrder) {
         worker.scratchOrder = order;
         worker.scratchValue = scratch;
         worker.scratchWritten = true;
-        scratch = Unwritten;
     }
+    scratch = Unwritten;
 }
 
-void ParallelRun::work(Worker &worker, Feed &feed, std::uint64_t firstStep)
+void ParallelRun::work(Worker &worker)
 {
+    Feed &feed = *feed_;
     WindowTrees &trees = worker.trees;
     const std::uint8_t *const bytes = feed.bytes;
-    std::uint64_t k = firstStep;
+    std::uint64_t k = firstStep_;
     for (;;) {
-        feed.more.waitUntil([&] { return feed.published.load() > k; });
+        feed.more.waitUntil([&] { return feed.published.load() > k || feed.stopAt.load() <= k; });
+        if (feed.stopAt.load() <= k)
+            return;
         const std::uint64_t available = feed.published.load();
         const std::uint64_t last = feed.lastStep.load();
-        const std::uint64_t end = last == NoLastStep ? available : std::min(available, last + 1);
+        const std::uint64_t end = last == Never ? available : std::min(available, last + 1);
         while (k < end) {
-            const std::uint64_t stop = std::min(end, k + 256);
-            for (; k < stop; ++k) {
-                const std::uint32_t removed = static_cast<std::uint32_t>((k - RemovedBehind) & WindowMask);
-                if (worker.mine[bytes[removed]] && trees.contains(removed)) {
-                    trees.remove(removed);
-                    noteScratch(worker, 2 * k);
-                }
-                if (k == last)
-                    continue;
-                const std::uint32_t r = static_cast<std::uint32_t>((k + InsertedAt) & WindowMask);
-                if (worker.mine[bytes[r]]) {
-                    const std::uint32_t best = trees.insert(r);
-                    worker.results[r] = (best & 0xFFFF0000u) | (best & RingMask);
-                    noteScratch(worker, 2 * k + 1);
-                }
+            const std::uint64_t stop = std::min(end, k + WorkerBatch);
+            // The batch's operations on this worker's trees, in order: 2i for
+            // the removal of step k + i, 2i + 1 for its insertion. Gathered
+            // without branches: whose tree a string is in is a coin toss.
+            std::uint32_t ops[2 * WorkerBatch];
+            std::uint32_t count = 0;
+            for (std::uint32_t i = 0; i < stop - k; ++i) {
+                const std::uint64_t j = k + i;
+                ops[count] = 2 * i;
+                count += worker.mine[bytes[(j - RemovedBehind) & WindowMask]];
+                ops[count] = 2 * i + 1;
+                count += worker.mine[bytes[(j + InsertedAt) & WindowMask]] & (j != last);
             }
+            // Operations on different trees commute. An insertion walks down
+            // side by side with the next one into another tree, when between
+            // them there is at most a removal from a third tree, done first.
+            auto string = [&](std::uint32_t op) {
+                const std::uint64_t j = k + (op >> 1);
+                return static_cast<std::uint32_t>((op & 1 ? j + InsertedAt : j - RemovedBehind) & WindowMask);
+            };
+            auto order = [&](std::uint32_t op) { return 2 * k + op; };
+            auto removeString = [&](std::uint32_t op) {
+                const std::uint32_t p = string(op);
+                if (trees.contains(p)) {
+                    trees.remove(p);
+                    noteScratch(worker, order(op));
+                }
+            };
+            auto finishInsertion = [&](const Walk &walk, std::uint32_t op) {
+                trees.finishWalk(walk);
+                worker.results[walk.r] = (walk.best & 0xFFFF0000u) | (walk.best & RingMask);
+                noteScratch(worker, order(op));
+            };
+            for (std::uint32_t i = 0; i < count;) {
+                const std::uint32_t op = ops[i];
+                if (!(op & 1)) {
+                    removeString(op);
+                    ++i;
+                    continue;
+                }
+                const std::uint8_t tree = bytes[string(op)];
+                std::uint32_t partner = 0;
+                if (i + 1 < count && (ops[i + 1] & 1) && bytes[string(ops[i + 1])] != tree) {
+                    partner = i + 1;
+                } else if (i + 2 < count && !(ops[i + 1] & 1) && (ops[i + 2] & 1) &&
+                           bytes[string(ops[i + 1])] != tree && bytes[string(ops[i + 2])] != tree) {
+                    removeString(ops[i + 1]);
+                    partner = i + 2;
+                }
+                Walk first, second;
+                const bool firstDone = trees.beginWalk(first, string(op));
+                if (partner == 0) {
+                    if (!firstDone)
+                        while (!trees.stepWalk(first)) {
+                        }
+                    finishInsertion(first, op);
+                    ++i;
+                    continue;
+                }
+                const bool secondDone = trees.beginWalk(second, string(ops[partner]));
+                trees.walkTwo(first, second, firstDone, secondDone);
+                finishInsertion(first, op);
+                finishInsertion(second, ops[partner]);
+                i = partner + 1;
+            }
+            const std::uint64_t before = k;
+            k = stop;
             worker.done.store(k);
-            feed.progress.wake();
+            // Only the worker that lets the writer go on wakes it; each looks
+            // at the others only when it passes the step the writer waits for
+            // (their progress is on other processors' cache lines).
+            const std::uint64_t wanted = feed.wanted.load();
+            if (before <= wanted && k > wanted && slowestDone() > wanted)
+                feed.progress.wake();
         }
-        if (last != NoLastStep && k > last)
+        if (last != Never && k > last)
             return;
     }
 }
 
 std::uint64_t ParallelRun::slowestDone() const
 {
-    std::uint64_t slowest = NoLastStep;
+    std::uint64_t slowest = Never;
     for (const auto &worker : workers_)
         slowest = std::min(slowest, worker->done.load());
     return slowest;
 }
 
-// Reads the next source bytes the window has room for (or, once the source
-// has ended, the old ring bytes the last steps read) and publishes their
-// steps. False when there was nothing to publish: the window is full, or
-// every step is out.
-bool ParallelRun::publishMore()
+// Reads the next source bytes for the steps up to `upTo` that the window has
+// room for (or, once the source has ended, the old ring bytes the last steps
+// read) and publishes their steps. False when there was nothing to publish.
+bool ParallelRun::publish(std::uint64_t upTo)
 {
     Feed &feed = *feed_;
-    const std::uint64_t limit = taken_ + ReadAhead;
+    const std::uint64_t limit = std::min(upTo, taken_ + ReadAhead);
     std::uint64_t next = published_;
     if (next >= limit)
         return false;
     if (!ended_) {
-        if (source_.fill()) {
+        while (next < limit && source_.fill()) {
             const std::size_t count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(source_.bufferedSize(), limit - next));
             copyIntoRing(feed.bytes, Window, StoredAt + next, source_.buffered(), count);
             copyIntoRing(RingBuffer, RingSize, StoredAt + next, source_.buffered(), count);
+            for (std::size_t i = 0; i < count; ++i)
+                ++mix_.weight[source_.buffered()[i]];
             source_.consume(count);
             next += count;
-        } else {
+        }
+        if (next < limit) {
+            // The run goes on to its end with the workers.
             ended_ = true;
+            stopping_ = false;
             sourceEnd_ = next;
             feed.lastStep.store(sourceEnd_ + MaxMatch - 1);
         }
@@ -379,7 +523,7 @@ bool ParallelRun::publishMore()
 bool ParallelRun::hasSourceByte(std::uint64_t step)
 {
     while (!ended_ && published_ <= step)
-        publishMore();
+        publish(stopping_ ? step + 1 : Never);
     return !ended_ || step < sourceEnd_;
 }
 
@@ -390,11 +534,14 @@ void ParallelRun::awaitStep(std::uint64_t step)
         finished_ = slowestDone();
         if (finished_ > step)
             return;
-        if (publishMore())
+        // Publishing goes on in batches while the workers work.
+        if (!stopping_ && published_ + PublishBatch <= taken_ + ReadAhead && publish(Never))
             continue;
-        // Nothing more to read for now: wait for a batch of steps.
+        // Wait for a batch of steps.
         const std::uint64_t enough = std::min(step + WriterBatch, published_ - 1);
+        feed_->wanted.store(enough);
         feed_->progress.waitUntil([&] { return slowestDone() > enough; });
+        feed_->wanted.store(Never);
     }
 }
 
@@ -409,12 +556,32 @@ void ParallelRun::takeMatchOf(std::uint64_t step)
 
 // The single-threaded loop's coding steps, each step's tree work done by
 // the workers.
-void ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics)
+bool ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics, SharingPlan &plan,
+                         SharingPlan::Verdict &verdict)
 {
     std::uint64_t k = firstStep_;
     std::uint64_t code = code_;
     int lookahead = MaxMatch;
     do {
+        if (lookahead == MaxMatch && !ended_) {
+            if (stopping_ && k == published_) {
+                // Every published step is taken and finished: the stretch ends here.
+                endStep_ = k;
+                feed_->stopAt.store(k);
+                feed_->more.wake();
+                return false;
+            }
+            if (!stopping_ && plan.checkDue(k)) {
+                const bool whole = plan.wholeCheckDue(k);
+                verdict = plan.checkShared(k, owner_, mix_);
+                if (whole)
+                    mix_ = {};
+                // The workers may be anywhere up to the steps published: those
+                // are taken first, and no more are published than the coding
+                // steps need.
+                stopping_ = verdict != SharingPlan::Verdict::Keep;
+            }
+        }
         const int length = groups.codeStep(lookahead, feed_->bytes[code & WindowMask]);
         int read = 0;
         for (; read < length && hasSourceByte(k); ++read) {
@@ -423,7 +590,7 @@ void ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics)
             taken_ = ++k;
             ++code;
         }
-        InputCount += static_cast<std::uint32_t>(read);
+        InputCount += static_cast<std::uint64_t>(read);
         reportProgress(diagnostics);
         for (; read < length; ++read) {
             ++code;
@@ -434,14 +601,16 @@ void ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics)
             taken_ = ++k;
         }
     } while (lookahead > 0);
+    endStep_ = feed_->lastStep.load();
+    return true;
 }
 
-// Joins the workers and puts the trees back into the ring's shapes.
 void ParallelRun::finish()
 {
-    // The last step is never awaited (it inserts nothing), but the workers
-    // end only after it: whatever the read-ahead limit held back goes out now.
-    while (publishMore()) {
+    // At the run's end the last step is never awaited (it inserts nothing), but
+    // the workers end only after it: whatever the read-ahead limit held back
+    // goes out now.
+    while (!stopping_ && publish(Never)) {
     }
     for (auto &worker : workers_)
         worker->thread.join();
@@ -455,7 +624,7 @@ void ParallelRun::finish()
     };
     // Each ring position's entries come from its last string: inserted by a
     // worker, or live when the workers took over.
-    const std::uint64_t lastInserted = feed_->lastStep.load() - 1 + InsertedAt;
+    const std::uint64_t lastInserted = endStep_ - 1 + InsertedAt;
     for (std::uint32_t p = 0; p < RingSize; ++p) {
         const std::uint64_t s = lastInserted - ((lastInserted - p) & RingMask);
         if (s <= code_ && !liveAtStart_[p])
@@ -491,19 +660,159 @@ int ParallelWorkers(int chosen)
     return workers >= 2 ? workers : 0;
 }
 
-bool EncodeRestInParallel(InputByteStream &source, CodedGroups &groups, std::FILE *diagnostics, int workers)
+SharingPlan::SharingPlan(int chosenWorkers, std::uint64_t startAfter, const EncoderPace &pace, bool reshare,
+                         std::uint64_t firstStep)
+    : workers_(ParallelWorkers(chosenWorkers)), automatic_(chosenWorkers < 0),
+      watchPace_(chosenWorkers < 0 || pace.simulated()), reshare_(reshare), pace_(pace),
+      checkSteps_(pace.checkSteps > 0 ? pace.checkSteps : CheckSteps),
+      nextCheck_(workers_ > 0 ? std::max(startAfter, MinParallelStart) : Never),
+      sharedGap_(FirstTrialGap * checkSteps_), aloneGap_(FirstTrialGap * checkSteps_)
 {
-    std::unique_ptr<ParallelRun> run;
-    try {
-        run = std::make_unique<ParallelRun>(source, workers);
-    } catch (const std::bad_alloc &) {
-        return false;
+    startStretch(firstStep);
+}
+
+void SharingPlan::startStretch(std::uint64_t step)
+{
+    stretchStep_ = step;
+    if (!pace_.simulated()) {
+        stretchWall_ = Nanoseconds(CLOCK_MONOTONIC);
+        stretchProcessor_ = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
     }
-    if (!run->start())
-        return false;
-    run->encode(groups, diagnostics);
-    run->finish();
-    return true;
+}
+
+SharingPlan::Times SharingPlan::stretchTimes(std::uint64_t step, bool shared) const
+{
+    if (pace_.simulated())
+        return {shared ? pace_.sharedWall : pace_.aloneWall, shared ? 0.0 : pace_.aloneProcessor};
+    const double steps = static_cast<double>(std::max<std::uint64_t>(step - stretchStep_, 1));
+    return {static_cast<double>(Nanoseconds(CLOCK_MONOTONIC) - stretchWall_) / steps,
+            static_cast<double>(Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - stretchProcessor_) / steps};
+}
+
+bool SharingPlan::sharingPays() const
+{
+    std::uint8_t owner[256];
+    const ByteMix mix = RingMix();
+    ShareOut(mix, workers_, owner);
+    return BusiestShare(mix, workers_, owner) <= PayingShare;
+}
+
+bool SharingPlan::decideAlone(std::uint64_t step)
+{
+    const Times alone = stretchTimes(step, false);
+    if (trial_) {
+        trial_ = false;
+        if (alone.wallPerStep < trialSharedPerStep_) {
+            info_.wentAlone = true;
+            nextCheck_ = step + aloneGap_;
+            aloneGap_ *= 2;
+            return false;
+        }
+        paceFrom_ = step + sharedGap_;
+        sharedGap_ *= 2;
+        return true;
+    }
+    aloneProcessorPerStep_ = alone.processorPerStep;
+    if (!automatic_ || sharingPays())
+        return true;
+    nextCheck_ = step + checkSteps_;
+    return false;
+}
+
+// Slower than the calling thread alone would be on an idle machine.
+bool SharingPlan::slowerThanAlone(std::uint64_t step, const Times &shared) const
+{
+    return watchPace_ && step >= paceFrom_ && shared.wallPerStep > aloneProcessorPerStep_;
+}
+
+SharingPlan::Verdict SharingPlan::checkShared(std::uint64_t step, const std::uint8_t (&owner)[256],
+                                              const ByteMix &mix)
+{
+    const Times shared = stretchTimes(step, true);
+    if (step < nextCheck_) {
+        // A look at the pace: a stretch that crawls is not left to the next check.
+        nextLook_ = step + LookSteps;
+        const double elapsed = shared.wallPerStep * static_cast<double>(step - stretchStep_);
+        if (elapsed < LookAfterNanos || !slowerThanAlone(step, shared))
+            return Verdict::Keep;
+    }
+    nextCheck_ = step + checkSteps_;
+    startStretch(step);
+    if (slowerThanAlone(step, shared)) {
+        // Try it alone.
+        trial_ = true;
+        trialSharedPerStep_ = shared.wallPerStep;
+        return Verdict::GoAlone;
+    }
+    std::uint8_t best[256];
+    ShareOut(mix, workers_, best);
+    const double bestShare = BusiestShare(mix, workers_, best);
+    const double share = BusiestShare(mix, workers_, owner);
+    if (automatic_ && bestShare > PayingShare)
+        return Verdict::GoAlone;
+    if (reshare_ && share > bestShare * ReshareFactor && share - bestShare >= ReshareGain) {
+        lastMix_ = mix;
+        return Verdict::ShareAgain;
+    }
+    return Verdict::Keep;
+}
+
+void SharingPlan::sharedFrom(std::uint64_t step)
+{
+    ++info_.sharings;
+    info_.workers = std::max(info_.workers, workers_);
+    nextCheck_ = step + checkSteps_;
+    if (watchPace_ && !pace_.simulated())
+        nextLook_ = step + LookSteps;
+    startStretch(step);
+}
+
+SharingPlan::~SharingPlan() = default;
+
+WorkerSet &SharingPlan::workerSet()
+{
+    if (!workerSet_)
+        workerSet_ = std::make_unique<WorkerSet>(workers_);
+    return *workerSet_;
+}
+
+void SharingPlan::cannotShare() { nextCheck_ = Never; }
+
+void SharingPlan::aloneFrom(std::uint64_t step)
+{
+    nextCheck_ = step + checkSteps_;
+    nextLook_ = Never;
+    startStretch(step);
+}
+
+bool EncodeWithWorkers(InputByteStream &source, CodedGroups &groups, std::FILE *diagnostics, SharingPlan &plan,
+                       std::uint64_t step)
+{
+    // The first share-out by the ring's bytes; later ones by the bytes since the last check.
+    ByteMix mix = RingMix();
+    for (;;) {
+        std::unique_ptr<ParallelRun> run;
+        try {
+            run = std::make_unique<ParallelRun>(source, plan.workerSet(), step, mix);
+        } catch (const std::bad_alloc &) {
+        }
+        if (!run || !run->start()) {
+            plan.cannotShare();
+            return false;
+        }
+        plan.sharedFrom(step);
+        SharingPlan::Verdict verdict = SharingPlan::Verdict::Keep;
+        const bool ended = run->encode(groups, diagnostics, plan, verdict);
+        run->finish();
+        if (ended)
+            return true;
+        step = run->stoppedAt();
+        if (verdict != SharingPlan::Verdict::ShareAgain) {
+            plan.aloneFrom(step);
+            return false;
+        }
+        mix = plan.lastMix();
+    }
 }
 
 } // namespace lzss

@@ -105,7 +105,8 @@ bool sameArray(const char *name, const T (&ours)[N], const U *theirs, std::strin
         !sameArray("RightChild", s.RightChild, baseline::RightChild, why) ||
         !sameArray("ParentNode", s.ParentNode, baseline::ParentNode, why))
         return ::testing::AssertionFailure() << why;
-    const long ours[] = {s.MatchPosition, s.MatchLength, s.InputCount, s.OutputCount, s.ProgressThreshold};
+    const long ours[] = {s.MatchPosition, s.MatchLength, static_cast<long>(s.InputCount),
+                         static_cast<long>(s.OutputCount), static_cast<long>(s.ProgressThreshold)};
     const long theirs[] = {baseline::MatchPosition, baseline::MatchLength, baseline::InputCount, baseline::OutputCount,
                            baseline::ProgressThreshold};
     const char *names[] = {"MatchPosition", "MatchLength", "InputCount", "OutputCount", "ProgressThreshold"};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <ostream>
 #include <random>
 #include <string>
@@ -49,12 +50,20 @@ protected:
 }
 
 // How an encoder run shares its work out: on the calling thread alone, or
-// with workers taking over at various points, down to the earliest.
+// with workers taking over at various points, down to the earliest; and with
+// paces that make the workers and the calling thread take turns, often.
 struct Sharing {
     const char *name;
     int workers;
     std::uint64_t startAfter;
+    EncoderPace pace = {};
 };
+// Workers slower than the calling thread alone: each trial goes to the
+// calling thread, which gives the workers another chance later.
+constexpr EncoderPace WorkersThatCannotKeepUp{10, 10, 100, 2000};
+// Workers slower than the calling thread on an idle machine but quicker than
+// it under load: each trial goes back to the workers.
+constexpr EncoderPace WorkersQuickerUnderLoad{10, 30, 20, 3000};
 const Sharing Sharings[] = {
     {"CallingThreadAlone", 0, DefaultParallelStart},
     {"OneWorkerFromTheEarliest", 1, MinParallelStart},
@@ -62,6 +71,8 @@ const Sharing Sharings[] = {
     {"FiveWorkersFrom100", 5, 100},
     {"SixteenWorkersFrom4096", 16, 4096},
     {"AsChosenForThisMachine", -1, DefaultParallelStart},
+    {"TwoWorkersThatCannotKeepUp", 2, 100, WorkersThatCannotKeepUp},
+    {"ThreeWorkersQuickerUnderLoad", 3, MinParallelStart, WorkersQuickerUnderLoad},
 };
 
 void PrintTo(const Sharing &sharing, std::ostream *out) { *out << sharing.name; }
@@ -72,8 +83,13 @@ protected:
     {
         ResetBothStates();
         SetEncoderWorkers(GetParam().workers, GetParam().startAfter);
+        SetEncoderPace(GetParam().pace);
     }
-    void TearDown() override { SetEncoderWorkers(-1); }
+    void TearDown() override
+    {
+        SetEncoderWorkers(-1);
+        SetEncoderPace({});
+    }
 
     // Whether a run over `size` source bytes used the workers asked for.
     ::testing::AssertionResult usedTheWorkers(std::size_t size) const
@@ -81,9 +97,9 @@ protected:
         const Sharing &sharing = GetParam();
         if (sharing.workers < 0 || size < sharing.startAfter + MaxMatch)
             return ::testing::AssertionSuccess();
-        if (EncoderWorkersUsed() == sharing.workers)
+        if (LastEncoderRun().workers == sharing.workers)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << size << " bytes coded with " << EncoderWorkersUsed()
+        return ::testing::AssertionFailure() << size << " bytes coded with " << LastEncoderRun().workers
                                              << " workers, not " << sharing.workers;
     }
 
@@ -244,6 +260,140 @@ TEST_P(LzssSharedOut, RoundTripWhateverRanBefore)
     }
 }
 
+// An encoder's diagnostics with every count moved up: the progress counts and
+// "In :" by `input`, "Out:" by `output`, and the ratio of the new counts.
+std::string CountsMovedUp(const std::string &diagnostics, std::uint64_t input, std::uint64_t output)
+{
+    std::string moved;
+    char line[128];
+    std::size_t at = 0;
+    unsigned long long count = 0, in = 0, out = 0;
+    for (std::size_t end; (end = diagnostics.find('\r', at)) != std::string::npos; at = end + 1) {
+        count = std::stoull(diagnostics.substr(at, end - at));
+        std::snprintf(line, sizeof line, "%12llu\r", count + input);
+        moved += line;
+    }
+    if (std::sscanf(diagnostics.c_str() + at, "In : %llu bytes\nOut: %llu bytes\n", &in, &out) != 2)
+        return "(no summary lines in: " + diagnostics + ")";
+    in += input;
+    out += output;
+    std::snprintf(line, sizeof line, "In : %llu bytes\nOut: %llu bytes\nOut/In: %.3f\n", in, out,
+                  static_cast<double>(out) / static_cast<double>(in));
+    return moved + line;
+}
+
+TEST_P(LzssSharedOut, CountsHoldPast4GiB)
+{
+    // Counts that start below 4 GiB, as after that many bytes, and pass it
+    // within the run: the lines are those of a run from 0 with every count
+    // moved up, and so is the state left behind.
+    const Bytes source = MakeData(DataKind::Text, 300000, 12);
+    const ::Run fromZero = CodecRun(Direction::Encode, source);
+    const CodecState zeroState = GetCodecState();
+    for (auto [input, output] : {std::pair<std::uint64_t, std::uint64_t>{(1ull << 32) - 100000, (1ull << 32) - 10},
+                                 {(1ull << 32) + 5, 1ull << 33}, {(1ull << 40) - 1, (1ull << 41) + 7}}) {
+        SCOPED_TRACE("counts from " + std::to_string(input) + " and " + std::to_string(output));
+        SetEncoderCountStart(input, output);
+        const ::Run high = CodecRun(Direction::Encode, source);
+        EXPECT_EQ(high.output.size(), fromZero.output.size());
+        EXPECT_EQ(high.diagnostics, CountsMovedUp(fromZero.diagnostics, input, output));
+        const CodecState state = GetCodecState();
+        EXPECT_EQ(state.InputCount, zeroState.InputCount + input);
+        EXPECT_EQ(state.OutputCount, zeroState.OutputCount + output);
+        EXPECT_EQ(state.ProgressThreshold, zeroState.ProgressThreshold + input);
+        ASSERT_TRUE(usedTheWorkers(source.size()));
+        Bytes restored = CodecRun(Direction::Decode, high.output).output;
+        ASSERT_EQ(restored, source);
+    }
+    // The start holds for one run only.
+    EXPECT_EQ(CodecRun(Direction::Encode, source).diagnostics, fromZero.diagnostics);
+}
+
+TEST_F(LzssDifferential, WorkersAndTheCallingThreadTakeTurnsAsTheirPaceSays)
+{
+    // With a pace instead of the clocks: how the run went, and the same coded
+    // bytes, diagnostics and state as the baseline's.
+    struct Case {
+        const char *name;
+        EncoderPace pace;
+        bool wentAlone;
+        int leastSharings;
+        int mostSharings;
+    } cases[] = {
+        // A trial after the first check, which the calling thread wins; the
+        // workers get another chance after 8, 16, 32 checks...
+        {"cannot keep up", {10, 10, 100, 4000}, true, 4, 6},
+        // Each trial goes back to the workers: after the first check, then 8,
+        // 16, 32 checks later...
+        {"quicker under load", {10, 30, 20, 4000}, false, 5, 7},
+        // Never slower than the calling thread alone: no trial.
+        {"keep up", {10, 10, 5, 4000}, false, 1, 1},
+    };
+    const Bytes source = MakeData(DataKind::Text, 600000, 21);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetBothStates();
+        SetEncoderWorkers(3, 1000);
+        SetEncoderPace(c.pace);
+        SetEncoderResharing(false);
+        Bytes coded, restored;
+        const bool agree = RunsAgree(Direction::Encode, source, &coded);
+        const EncoderRunInfo run = LastEncoderRun();
+        SetEncoderWorkers(-1);
+        SetEncoderPace({});
+        SetEncoderResharing(true);
+        ASSERT_TRUE(agree);
+        EXPECT_EQ(run.workers, 3);
+        EXPECT_EQ(run.wentAlone, c.wentAlone);
+        EXPECT_GE(run.sharings, c.leastSharings) << run.sharings;
+        EXPECT_LE(run.sharings, c.mostSharings) << run.sharings;
+        ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
+        ASSERT_EQ(restored, source);
+    }
+}
+
+TEST_F(LzssDifferential, TreesAreSharedOutAgainWhenTheByteMixChanges)
+{
+    // Two byte values, then eight others that the first part lacks: their
+    // trees were shared out as empty ones, to one or two workers, and now
+    // carry all the work.
+    Bytes source;
+    std::mt19937 random(8);
+    for (int i = 0; i < 400000; ++i)
+        source.push_back(static_cast<std::uint8_t>('a' + random() % 2));
+    for (int i = 0; i < 600000; ++i)
+        source.push_back(static_cast<std::uint8_t>(0x80 + random() % 8));
+    for (int workers : {2, 3, 5}) {
+        for (bool reshare : {true, false}) {
+            SCOPED_TRACE(std::to_string(workers) + " workers" + (reshare ? "" : ", never shared out again"));
+            ResetBothStates();
+            SetEncoderWorkers(workers, 1000);
+            SetEncoderResharing(reshare);
+            Bytes coded, restored;
+            const bool agree = RunsAgree(Direction::Encode, source, &coded);
+            const EncoderRunInfo run = LastEncoderRun();
+            SetEncoderWorkers(-1);
+            SetEncoderResharing(true);
+            ASSERT_TRUE(agree);
+            EXPECT_EQ(run.workers, workers);
+            if (reshare)
+                EXPECT_GE(run.sharings, 2) << "shared out once";
+            else
+                EXPECT_EQ(run.sharings, 1);
+            ASSERT_TRUE(RunsAgree(Direction::Decode, coded, &restored));
+            ASSERT_EQ(restored, source);
+        }
+    }
+}
+
+TEST_F(LzssDifferential, TheAutomaticChoiceKeepsOneTreeToTheCallingThread)
+{
+    // All strings in one tree: workers would only wait for the one that has it.
+    const Bytes source = MakeData(DataKind::Zeros, 2000000, 1);
+    ASSERT_TRUE(RunsAgree(Direction::Encode, source));
+    EXPECT_EQ(LastEncoderRun().workers, 0);
+}
+
 TEST_F(LzssDifferential, WorkersThatCannotStartLeaveTheRunToTheCallingThread)
 {
     // In a child process at its user's process limit, so that the first
@@ -268,7 +418,7 @@ TEST_F(LzssDifferential, WorkersThatCannotStartLeaveTheRunToTheCallingThread)
             if (!RunsAgree(Direction::Encode, source, &coded) || !RunsAgree(Direction::Decode, coded, &restored) ||
                 restored != source)
                 _exit(1);
-            _exit(EncoderWorkersUsed() == 0 ? 0 : 2);
+            _exit(LastEncoderRun().workers == 0 ? 0 : 2);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# bench/coder/workers.sh [BUILD] [ROUNDS]: the encoder's wall and processor
+# time (user + sys, whole process) by worker count on a 32 MB tar of
+# /usr/include, beside gzip -6; then qvk -c against the calling thread alone
+# with one busy loop per processor (each loop ends by itself after at most
+# ten minutes, and when the script ends); then a tar of text followed by
+# binaries, with and without sharing the trees out again. Medians of ROUNDS
+# runs (default 5). BUILD (default: build) must hold bin/qvk and
+# bin/qvk-encoder. Every coded file is compared with the one-thread one.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+rounds=${2:-5}
+qvk=$build/bin/qvk
+encoder=$build/bin/qvk-encoder
+for program in "$qvk" "$encoder" /usr/bin/time gzip tar timeout; do
+  command -v "$program" >/dev/null \
+    || { echo "workers.sh: $program is missing (build qvk and qvk-encoder; bash scripts/install-deps)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+loops=()
+stopLoops() { [ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true; loops=(); }
+trap 'stopLoops; rm -rf "$work"' EXIT
+MB=$((1024 * 1024))
+tar -cf - --sort=name -C /usr include 2>/dev/null | head -c $((32 * MB)) > "$work/text" || true
+find /usr/lib /lib -name '*.so*' -type f 2>/dev/null | LC_ALL=C sort | xargs cat 2>/dev/null \
+  | head -c $((16 * MB)) > "$work/binary" || true
+{ head -c $((16 * MB)) "$work/text"; cat "$work/binary"; } > "$work/mixed"
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# measure INPUT COMMAND...: runs COMMAND < INPUT ROUNDS times; sets WALL and
+# CPU (medians, seconds) and checks the output against $work/reference.
+measure() {
+  local input=$1
+  shift
+  : > "$work/times"
+  for ((round = 0; round < rounds; round++)); do
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" < "$input" > "$work/out" 2>/dev/null
+    tail -1 "$work/time" >> "$work/times"
+    [ ! -s "$work/reference" ] || cmp -s "$work/out" "$work/reference" \
+      || { echo "workers.sh: $* coded differently" >&2; exit 1; }
+  done
+  WALL=$(awk '{ print $1 }' "$work/times" | median)
+  CPU=$(awk '{ printf "%.2f\n", $2 + $3 }' "$work/times" | median)
+}
+
+row() { printf '%-28s %8s %8s %10s\n' "$1" "$2" "$3" "$4"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "text corpus (32 MB), medians of $rounds runs"
+row "coder" "wall s" "cpu s" "cpu / one"
+: > "$work/reference"
+measure "$work/text" "$encoder" 0
+cp "$work/out" "$work/reference"
+oneWall=$WALL oneCpu=$CPU
+row "qvk-encoder 0 (one thread)" "$WALL" "$CPU" "1.00"
+for workers in 1 2 3 4 6 8; do
+  measure "$work/text" "$encoder" "$workers"
+  row "qvk-encoder $workers" "$WALL" "$CPU" "$(ratio "$CPU" "$oneCpu")"
+done
+measure "$work/text" "$qvk" -c
+row "qvk -c (automatic)" "$WALL" "$CPU" "$(ratio "$CPU" "$oneCpu")"
+: > "$work/reference"
+measure "$work/text" gzip -6 -c
+row "gzip -6 -c" "$WALL" "$CPU" "$(ratio "$CPU" "$oneCpu")"
+
+echo
+echo "text corpus with one busy loop on each of $(nproc) processors"
+for ((i = 0; i < $(nproc); i++)); do
+  timeout 600 sh -c 'while :; do :; done' &
+  loops+=($!)
+done
+sleep 1
+: > "$work/reference"
+: > "$work/alone" ; : > "$work/shared"
+for ((round = 0; round < rounds; round++)); do
+  # Side by side, one after the other, so that both see the same load.
+  /usr/bin/time -f "%e %U %S" -o "$work/time" "$encoder" 0 < "$work/text" > "$work/out.alone" 2>/dev/null
+  tail -1 "$work/time" >> "$work/alone"
+  /usr/bin/time -f "%e %U %S" -o "$work/time" "$qvk" -c < "$work/text" > "$work/out.shared" 2>/dev/null
+  tail -1 "$work/time" >> "$work/shared"
+  cmp -s "$work/out.alone" "$work/out.shared" || { echo "workers.sh: qvk -c coded differently under load" >&2; exit 1; }
+done
+stopLoops
+aloneWall=$(awk '{ print $1 }' "$work/alone" | median)
+sharedWall=$(awk '{ print $1 }' "$work/shared" | median)
+row "coder" "wall s" "cpu s" "wall / one"
+row "qvk-encoder 0 (one thread)" "$aloneWall" "$(awk '{ printf "%.2f\n", $2 + $3 }' "$work/alone" | median)" "1.00"
+row "qvk -c (automatic)" "$sharedWall" "$(awk '{ printf "%.2f\n", $2 + $3 }' "$work/shared" | median)" \
+  "$(ratio "$sharedWall" "$aloneWall")"
+
+echo
+echo "16 MB of the text corpus followed by 16 MB of shared libraries"
+row "coder" "wall s" "cpu s" "cpu / one"
+: > "$work/reference"
+measure "$work/mixed" "$encoder" 0
+cp "$work/out" "$work/reference"
+mixedCpu=$CPU
+row "qvk-encoder 0 (one thread)" "$WALL" "$CPU" "1.00"
+measure "$work/mixed" "$encoder" -1 once
+row "automatic, shared out once" "$WALL" "$CPU" "$(ratio "$CPU" "$mixedCpu")"
+measure "$work/mixed" "$encoder" -1
+row "automatic, shared out again" "$WALL" "$CPU" "$(ratio "$CPU" "$mixedCpu")"
+echo
+echo "one thread on the text corpus: $oneWall s; targets: qvk -c no slower than gzip -6, its processor time" \
+  "at most 1.5x one thread's, under load at most 1.2x one thread's wall time"
