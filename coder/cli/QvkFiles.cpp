@@ -15,7 +15,6 @@
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -81,39 +80,6 @@ std::string folderOf(const std::string &path)
     return path.substr(0, slash);
 }
 
-// Whether the coded bytes of regular file `fd` from `from` to `to` stop inside
-// an item (a reference without its second byte): the decoder then stops short
-// of what was coded.
-bool endsInsideAnItem(int fd, off_t from, off_t to)
-{
-    std::vector<unsigned char> block(1 << 16);
-    unsigned flags = 0;
-    int items = 0;     // left in the current group
-    int owed = 0;      // bytes the current item still needs
-    for (off_t at = from; at < to;) {
-        const auto wanted = static_cast<std::size_t>(std::min<off_t>(to - at, static_cast<off_t>(block.size())));
-        const ssize_t got = ::pread(fd, block.data(), wanted, at);
-        if (got <= 0)
-            return false;
-        for (ssize_t i = 0; i < got; ++i) {
-            if (owed > 0) {
-                --owed;
-            } else if (items == 0) {
-                flags = block[static_cast<std::size_t>(i)];
-                items = 8;
-                continue;
-            } else {
-                owed = (flags & 1) ? 0 : 1;
-                flags >>= 1;
-            }
-            if (owed == 0)
-                --items;
-        }
-        at += got;
-    }
-    return owed > 0;
-}
-
 enum class RunEnd { Failed, Done, CutShort };
 
 // One run between two descriptors; reports a read failure under `inName`, a
@@ -131,7 +97,6 @@ RunEnd runCodec(const QvkOptions &options, int in, int out, const std::string &i
     // program's first run restores it, not into the previous file's bytes.
     ResetCodecState();
     SetDiagnostics(options.verbose ? stderr : nullptr);
-    const off_t start = ::lseek(in, 0, SEEK_CUR);
     const CodecRunStatus status =
         RunCodec(options.decode ? CodecDirection::Decode : CodecDirection::Encode, in, out);
     if (status.readError != 0) {
@@ -142,9 +107,7 @@ RunEnd runCodec(const QvkOptions &options, int in, int out, const std::string &i
         reportErrno(outName, status.writeError);
         return RunEnd::Failed;
     }
-    struct stat st {};
-    if (options.decode && start >= 0 && ::fstat(in, &st) == 0 && S_ISREG(st.st_mode) &&
-        endsInsideAnItem(in, start, start + static_cast<off_t>(status.bytesRead))) {
+    if (status.endedInsideAnItem) {
         report(inName, "unexpected end of file -- restored up to the first missing byte, input kept");
         return RunEnd::CutShort;
     }

@@ -25,5 +25,6 @@ CodecRunStatus RunCodec(CodecDirection direction, int sourceFd, int targetFd,
     status.writeError = target.error();
     status.bytesRead = source.bytesRead();
     status.bytesWritten = target.bytesWritten();
+    status.endedInsideAnItem = direction == CodecDirection::Decode && LastDecodeEndedInsideAnItem();
     return status;
 }

@@ -48,6 +48,7 @@ std::uint64_t ParallelStartChosen = DefaultParallelStart;
 EncoderPace PaceChosen;
 bool ResharingChosen = true;
 EncoderRunInfo LastRun;
+bool LastDecodeCutShort = false;
 std::uint64_t InputCountStart = 0;
 std::uint64_t OutputCountStart = 0;
 
@@ -100,6 +101,8 @@ void SetEncoderWorkers(int workers, std::uint64_t startAfter)
 }
 
 EncoderRunInfo LastEncoderRun() { return LastRun; }
+
+bool LastDecodeEndedInsideAnItem() { return LastDecodeCutShort; }
 
 void SetEncoderPace(const EncoderPace &pace) { PaceChosen = pace; }
 
@@ -356,6 +359,7 @@ void DecodeStream()
         begin[-k] = RingBuffer[(codePosition - k) & RingMask];
     std::uint8_t *w = begin;
     std::uint8_t *const flushLimit = begin + WindowChunk;
+    LastDecodeCutShort = false;
 
     for (;;) {
         if (w >= flushLimit) {
@@ -407,6 +411,7 @@ void DecodeStream()
                 }
                 const int b2 = source.get();
                 if (b2 == EndOfStream) {
+                    LastDecodeCutShort = true;
                     ended = true;
                     break;
                 }

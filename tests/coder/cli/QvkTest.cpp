@@ -251,6 +251,22 @@ TEST_F(QvkTest, OutputIsTheCodecs)
     }
 }
 
+// A coded stream cut short is noticed where it cannot be read twice: on a pipe.
+TEST_F(QvkTest, ACutShortStreamThroughAPipeFails)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ASSERT_EQ(::write(ends[1], CutShort.data(), CutShort.size()), static_cast<ssize_t>(CutShort.size()));
+    ::close(ends[1]);
+    QvkStreams streams;
+    streams.in = ends[0];
+    const QvkResult result = run({"-d"}, streams);
+    ::close(ends[0]);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "abcdefgh");
+    EXPECT_EQ(result.err, cutShort("stdin"));
+}
+
 // Several files in one call give what one call per file gives: each starts
 // from the program-start state, not from the ring bytes the previous file left.
 TEST_F(QvkTest, EachFileStartsFromTheProgramStartState)
