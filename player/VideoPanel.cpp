@@ -5,18 +5,31 @@
 #include <QPainter>
 #include <QVideoWidget>
 
-VideoPanel::VideoPanel(QWidget *parent) : QWidget(parent), video_(new QVideoWidget(this))
+VideoPanel::VideoPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(caption());
     setAccessibleName(caption());
     setFont(windowFont());
-    video_->setAccessibleName(QStringLiteral("Video"));
-    video_->hide();
 }
 
-void VideoPanel::setVideoShown(bool shown) { video_->setVisible(shown); }
+QVideoWidget *VideoPanel::videoOutput()
+{
+    if (!video_) {
+        video_ = new QVideoWidget(this);
+        video_->setAccessibleName(QStringLiteral("Video"));
+        video_->hide();
+        video_->setGeometry(rect());
+    }
+    return video_;
+}
 
-bool VideoPanel::isVideoShown() const { return !video_->isHidden(); }
+void VideoPanel::setVideoShown(bool shown)
+{
+    if (shown || video_)
+        videoOutput()->setVisible(shown);
+}
+
+bool VideoPanel::isVideoShown() const { return video_ && !video_->isHidden(); }
 
 void VideoPanel::paintEvent(QPaintEvent *)
 {
@@ -27,4 +40,8 @@ void VideoPanel::paintEvent(QPaintEvent *)
     painter.drawText(rect(), Qt::AlignCenter, caption());
 }
 
-void VideoPanel::resizeEvent(QResizeEvent *) { video_->setGeometry(rect()); }
+void VideoPanel::resizeEvent(QResizeEvent *)
+{
+    if (video_)
+        video_->setGeometry(rect());
+}

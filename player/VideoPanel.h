@@ -12,8 +12,10 @@ public:
     explicit VideoPanel(QWidget *parent = nullptr);
 
     // Where a player sends its frames; it fills the panel and is hidden
-    // until setVideoShown(true).
-    QVideoWidget *videoOutput() const { return video_; }
+    // until setVideoShown(true). Made on the first call: a video widget
+    // brings up the media service and a native window, which would cost
+    // most of the program's start.
+    QVideoWidget *videoOutput();
 
     // Shows the video over the caption, or hides it again.
     void setVideoShown(bool shown);
@@ -26,5 +28,5 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QVideoWidget *video_;
+    QVideoWidget *video_ = nullptr;
 };
