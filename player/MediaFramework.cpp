@@ -57,9 +57,13 @@ std::optional<QString> findFault()
     }
     if (missing.isEmpty())
         return std::nullopt;
-    return Lead + QStringLiteral("GStreamer lacks the elements %1. Install the Debian package%2 %3.")
-                      .arg(missing.join(QStringLiteral(", ")), packages.size() > 1 ? QStringLiteral("s") : QString(),
-                           packages.join(QStringLiteral(" and ")));
+    QString install = packages.takeLast();
+    if (!packages.isEmpty())
+        install = packages.join(QStringLiteral(", ")) + QStringLiteral(" and ") + install;
+    const auto plural = [](qsizetype n) { return n > 1 ? QStringLiteral("s") : QString(); };
+    return Lead + QStringLiteral("GStreamer lacks the element%1 %2. Install the Debian package%3 %4.")
+                      .arg(plural(missing.size()), missing.join(QStringLiteral(", ")), plural(packages.size() + 1),
+                           install);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ TEST(MediaDevice, IsNotMadeAtStartUpAndIsMadeByTheFirstOpen)
     const auto devices = [&] { return s.form.findChildren<QMediaPlayer *>(); };
     EXPECT_TRUE(devices().isEmpty());
     EXPECT_TRUE(s.form.findChildren<QAudioOutput *>().isEmpty());
+    EXPECT_TRUE(s.form.findChildren<QVideoWidget *>().isEmpty());
 
     clickOn(s.form, s.form.Image11);
     ASSERT_TRUE(s.form.MediaPlayer1->isVisible());
@@ -55,6 +56,7 @@ TEST(MediaDevice, IsNotMadeAtStartUpAndIsMadeByTheFirstOpen)
     ASSERT_EQ(devices().size(), 1);
     EXPECT_EQ(devices()[0]->parent(), s.form.MediaPlayer1);
     EXPECT_EQ(s.form.findChildren<QAudioOutput *>().size(), 1);
+    EXPECT_EQ(s.form.findChildren<QVideoWidget *>().size(), 1);
     EXPECT_EQ(devices()[0]->videoOutput(), s.form.Panel1->videoOutput());
     EXPECT_TRUE(s.prompts->messages.empty());
 }
