@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,8 @@ struct Unusable {
     std::vector<const char *> named;     // what the error must name
     std::vector<const char *> notNamed;  // and what it must not
 };
+
+void PrintTo(const Unusable &system, std::ostream *out) { *out << system.name; }
 
 // Every plugin of this system but those of gstreamer1.0-plugins-base.
 void allButBasePlugins(const QDir &plugins)
