@@ -354,9 +354,14 @@ void TForm1::connectHandlers()
 
     on(Image10, &GraphicControl::clicked, &TForm1::Image10Click);
 
+    // A media failure that arrives while a coding run holds the window waits
+    // for the run's end rather than opening its box inside the run.
+    player->holdFailuresWhile([this] { return coding->isRunning(); });
     connect(coding.get(), &CodingPage::runFinished, this, [this] {
         if (closeRequestedDuringRun_)
             QCoreApplication::exit(0);
+        else
+            player->showHeldFailures();
     });
 }
 

@@ -18,8 +18,21 @@ PlayerPage::PlayerPage(Prompts &prompts, PlayerStrip *MediaPlayer1, VideoPanel *
             guarded(prompts_, [this](PlayerButton button, bool &doDefault) { MediaPlayer1Click(button, doDefault); }));
     // The service reports failures after the handler that caused them has
     // returned, so they are shown here rather than thrown.
-    connect(MediaPlayer1, &PlayerStrip::failed, this,
-            [this](const QString &text) { showStandardError(prompts_, text); });
+    connect(MediaPlayer1, &PlayerStrip::failed, this, &PlayerPage::serviceFailed);
+}
+
+void PlayerPage::serviceFailed(const QString &text)
+{
+    if (busy_ && busy_())
+        held_ << text;
+    else
+        showStandardError(prompts_, text);
+}
+
+void PlayerPage::showHeldFailures()
+{
+    for (const QString &text : std::exchange(held_, {}))
+        showStandardError(prompts_, text);
 }
 
 void PlayerPage::Image10Click()

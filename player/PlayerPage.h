@@ -8,6 +8,9 @@
 #include "Prompts.h"
 
 #include <QObject>
+#include <QStringList>
+
+#include <functional>
 
 class VideoPanel;
 
@@ -22,15 +25,26 @@ public:
     // otherwise the strip's device is replaced by the chosen file, at its
     // start and not playing. A file the media service cannot open is
     // reported in the standard error display once the service says so.
+    // Where the media framework cannot work at all, throws PlatformError
+    // saying what is missing, and the strip stays as it was.
     void Image10Click();
 
     // Runs before every button's action; leaves doDefault as it is.
     void MediaPlayer1Click(PlayerButton button, bool &doDefault);
 
+    // While `busy` holds, the service's failures are kept instead of shown;
+    // showHeldFailures() shows them, in the order they came.
+    void holdFailuresWhile(std::function<bool()> busy) { busy_ = std::move(busy); }
+    void showHeldFailures();
+
     FileDialog OpenDialog4;
 
 private:
+    void serviceFailed(const QString &text);
+
     Prompts &prompts_;
+    std::function<bool()> busy_;
+    QStringList held_;
     PlayerStrip *MediaPlayer1;
     VideoPanel *Panel1;
 };

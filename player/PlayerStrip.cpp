@@ -1,5 +1,7 @@
 #include "PlayerStrip.h"
 
+#include "ErrorDisplay.h"
+#include "MediaFramework.h"
 #include "VideoPanel.h"
 
 #include <QAbstractButton>
@@ -122,7 +124,7 @@ private:
 
 }  // namespace
 
-PlayerStrip::PlayerStrip(QWidget *parent) : QWidget(parent)
+PlayerStrip::PlayerStrip(QWidget *parent) : QWidget(parent), frameworkCheck_(mediaFrameworkFault)
 {
     setObjectName(QStringLiteral("MediaPlayer1"));
     setAccessibleName(QStringLiteral("Media player"));
@@ -136,7 +138,7 @@ PlayerStrip::PlayerStrip(QWidget *parent) : QWidget(parent)
         connect(buttons_[i], &QAbstractButton::clicked, this, [this, which] { press(which); });
     }
     resize(280, 25);
-    startDevice();
+    deviceChanged();
 }
 
 PlayerStrip::~PlayerStrip() { retireDevice(); }  // nothing is reported from a strip going away
@@ -145,8 +147,7 @@ void PlayerStrip::startDevice()
 {
     player_ = new QMediaPlayer(this);
     player_->setAudioOutput(new QAudioOutput(player_));
-    if (display_)
-        player_->setVideoOutput(display_->videoOutput());
+    attachDisplay();
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, &PlayerStrip::deviceChanged);
     connect(player_, &QMediaPlayer::playbackStateChanged, this, &PlayerStrip::deviceChanged);
     connect(player_, &QMediaPlayer::hasVideoChanged, this, &PlayerStrip::deviceChanged);
@@ -161,6 +162,8 @@ void PlayerStrip::startDevice()
 // page queued), so deleting it here is safe.
 void PlayerStrip::retireDevice()
 {
+    if (!player_)
+        return;
     player_->disconnect(this);
     player_->stop();
     delete player_;
@@ -175,25 +178,37 @@ void PlayerStrip::setDisplay(VideoPanel *panel)
         if (display_)
             display_->setVideoShown(false);
         display_ = panel;
-        player_->setVideoOutput(panel ? panel->videoOutput() : nullptr);
+        attachDisplay();
     }
     deviceChanged();
 }
 
+// Where the device's video goes: the display's output, or nowhere.
+void PlayerStrip::attachDisplay()
+{
+    if (player_)
+        player_->setVideoOutput(display_ ? display_->videoOutput() : nullptr);
+}
+
 void PlayerStrip::open()
 {
-    close();
+    if (const std::optional<QString> fault = frameworkCheck_())
+        throw PlatformError(*fault);
+    retireDevice();
+    startDevice();
     player_->setSource(QUrl::fromLocalFile(fileName_));
 }
 
 void PlayerStrip::close()
 {
     retireDevice();
-    startDevice();
+    deviceChanged();
 }
 
 PlayerMode PlayerStrip::mode() const
 {
+    if (!player_)
+        return PlayerMode::NotOpen;
     switch (player_->mediaStatus()) {
     case QMediaPlayer::NoMedia:
     case QMediaPlayer::LoadingMedia:
@@ -225,6 +240,8 @@ void PlayerStrip::press(PlayerButton which)
 
 void PlayerStrip::perform(PlayerButton which)
 {
+    if (!player_)
+        return;  // nothing open, nothing to act on
     errorReported_ = false;
     switch (which) {
     case PlayerButton::Play: {
@@ -281,5 +298,5 @@ void PlayerStrip::deviceChanged()
     for (int i = 0; i < PlayerButtonCount; ++i)
         buttons_[i]->setEnabled(suits(static_cast<PlayerButton>(i), now));
     if (display_)
-        display_->setVideoShown(now != PlayerMode::NotOpen && player_->hasVideo());
+        display_->setVideoShown(now != PlayerMode::NotOpen && hasVideo());
 }

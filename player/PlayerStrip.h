@@ -2,13 +2,16 @@
 // MediaPlayer1: the strip of nine player buttons and the one media device it
 // drives. The strip enables its buttons to suit the open device and its mode.
 // Opening and every operation are asynchronous: a failure arrives later
-// through failed().
+// through failed(). The device (player, audio and video output) is made by
+// the first open(), not before: most runs never play anything.
 
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QWidget>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class QAbstractButton;
 class VideoPanel;
@@ -38,15 +41,21 @@ public:
     // Closes the open device, playing or not, then opens fileName() at its
     // start, not playing. The device counts as open once the service has
     // loaded the file; a file it cannot load reports failed() and leaves
-    // nothing open.
+    // nothing open. Where the media framework cannot work at all, throws
+    // PlatformError saying what is missing, and nothing changes.
     void open();
     // Stops and releases the device; nothing is open afterwards.
     void close();
 
     PlayerMode mode() const;
-    qint64 position() const { return player_->position(); }
-    qint64 duration() const { return player_->duration(); }
-    bool hasVideo() const { return player_->hasVideo(); }
+    qint64 position() const { return player_ ? player_->position() : 0; }
+    qint64 duration() const { return player_ ? player_->duration() : 0; }
+    bool hasVideo() const { return player_ && player_->hasVideo(); }
+
+    // The check open() makes before it creates a device: nothing when the
+    // media framework can work, else the text for the user. Tests replace it.
+    using FrameworkCheck = std::function<std::optional<QString>()>;
+    void setFrameworkCheck(FrameworkCheck check) { frameworkCheck_ = std::move(check); }
 
     QAbstractButton *button(PlayerButton which) const;
 
@@ -69,10 +78,13 @@ private:
     void deviceChanged();
     void startDevice();
     void retireDevice();
+    void attachDisplay();
 
     // Each device has a player of its own, so that errors the service still
     // sends about a closed device never reach the next one.
+    // Null until the first open() and after close().
     QMediaPlayer *player_ = nullptr;
+    FrameworkCheck frameworkCheck_;
     QString fileName_;
     QPointer<VideoPanel> display_;
     std::array<QAbstractButton *, PlayerButtonCount> buttons_{};

@@ -5,24 +5,34 @@
 
 #include <QPainter>
 
-VideoPanel::VideoPanel(QWidget *parent) : QWidget(parent), sink_(new QVideoSink(this))
+VideoPanel::VideoPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(caption());
     setAccessibleName(caption());
     setFont(windowFont());
     // Every pixel is painted here, opaque.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The service may deliver frames from its own threads; the automatic
-    // connection brings them to this one.
-    connect(sink_, &QVideoSink::videoFrameChanged, this, &VideoPanel::takeFrame);
 }
 
 // Going, the sink detaches itself from its player, which sends one last,
 // empty frame: it must not reach a panel that is half taken apart.
 VideoPanel::~VideoPanel()
 {
-    sink_->disconnect(this);
-    delete sink_;
+    if (sink_) {
+        sink_->disconnect(this);
+        delete sink_;
+    }
+}
+
+QVideoSink *VideoPanel::videoOutput()
+{
+    if (!sink_) {
+        sink_ = new QVideoSink(this);
+        // The service may deliver frames from its own threads; the automatic
+        // connection brings them to this one.
+        connect(sink_, &QVideoSink::videoFrameChanged, this, &VideoPanel::takeFrame);
+    }
+    return sink_;
 }
 
 void VideoPanel::setVideoShown(bool shown)

@@ -20,8 +20,9 @@ public:
     ~VideoPanel() override;
 
     // Where a player sends its frames. The panel keeps the latest one and
-    // paints it while the video is shown.
-    QVideoSink *videoOutput() const { return sink_; }
+    // paints it while the video is shown. Made on the first call: a sink
+    // brings up the media service, which most runs never need.
+    QVideoSink *videoOutput();
 
     // Shows the video over the caption, or the caption again; hiding drops
     // the frame held, so the next video never starts on a stale picture.
@@ -41,7 +42,7 @@ protected:
 private:
     void takeFrame(const QVideoFrame &frame);
 
-    QVideoSink *sink_;
+    QVideoSink *sink_ = nullptr;
     bool videoShown_ = false;
     QVideoFrame frame_;
     // frame_ converted for drawing, made on its first paint, so frames that

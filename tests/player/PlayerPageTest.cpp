@@ -1,3 +1,4 @@
+#include "ErrorDisplay.h"
 #include "PlayerPage.h"
 #include "PlayerTestSupport.h"
 #include "ScriptedPrompts.h"
@@ -390,6 +391,53 @@ TEST_F(PlayerPageTest, AFileOpenedWhileAnErrorIsShownOpensAndPlays)
     ASSERT_TRUE(eventually([&] { return MediaPlayer1->mode() == PlayerMode::Stopped; }));
     EXPECT_TRUE(playUnderWay(*MediaPlayer1));
     EXPECT_EQ(prompts.messages.size(), 1u);
+}
+
+// Through the handler guard, as the window calls it.
+TEST_F(PlayerPageTest, AnUnusableFrameworkIsOneErrorAndThePageStaysAsItWas)
+{
+    showPage();
+    MediaPlayer1->setFrameworkCheck([] { return std::optional<QString>("GStreamer lacks uridecodebin"); });
+    prompts.files.push_back(media.copy("tone.wav"));
+    guarded(prompts, [&] { page.Image10Click(); })();
+    QTest::qWait(200);  // anything else would be shown now
+
+    EXPECT_EQ(prompts.fileDialogs, std::vector<QString>{"OpenDialog4"});
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, "GStreamer lacks uridecodebin");
+    EXPECT_EQ(prompts.messages[0].icon, MsgIcon::Error);
+    EXPECT_EQ(prompts.messages[0].buttons, MsgButtons::Ok);
+    EXPECT_TRUE(MediaPlayer1->findChildren<QMediaPlayer *>().isEmpty());
+    EXPECT_EQ(MediaPlayer1->mode(), PlayerMode::NotOpen);
+    EXPECT_TRUE(enabledButtons(*MediaPlayer1).empty());
+    EXPECT_EQ(MediaPlayer1->display(), Panel1);
+    EXPECT_FALSE(Panel1->isVideoShown());
+}
+
+// Failures that come while the window is busy are shown when it says so,
+// each once and in order.
+TEST_F(PlayerPageTest, FailuresHeldWhileBusyAreShownLaterInOrder)
+{
+    showPage();
+    bool busy = true;
+    page.holdFailuresWhile([&] { return busy; });
+    QSignalSpy failed(MediaPlayer1, &PlayerStrip::failed);
+    for (const QString &file : {media.write("notes.avi", "just some text\n"), media.path("missing.mov")}) {
+        prompts.files.push_back(file);
+        const qsizetype before = failed.count();
+        page.Image10Click();
+        ASSERT_TRUE(eventually([&] { return failed.count() > before; }));
+    }
+    QTest::qWait(200);
+    EXPECT_TRUE(prompts.messages.empty()) << "shown while busy";
+
+    busy = false;
+    page.showHeldFailures();
+    page.showHeldFailures();
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_EQ(prompts.messages[0].text, "Could not determine type of stream.");
+    EXPECT_EQ(prompts.messages[1].text, "Resource not found.");
+    EXPECT_EQ(prompts.messages[1].icon, MsgIcon::Error);
 }
 
 TEST_F(PlayerPageTest, ClosingTheWindowWhilePlayingReportsNothing)

@@ -1,8 +1,10 @@
+#include "ErrorDisplay.h"
 #include "PlayerStrip.h"
 #include "PlayerTestSupport.h"
 #include "VideoPanel.h"
 
 #include <QAbstractButton>
+#include <QAudioOutput>
 #include <QImage>
 #include <QSet>
 #include <QSignalSpy>
@@ -200,6 +202,61 @@ TEST_F(PlayerStripTest, AnnouncesEachPressBeforeTheButtonsAction)
 
     using Seen = std::pair<PlayerButton, PlayerMode>;
     EXPECT_EQ(seen, (std::vector<Seen>{{Play, PlayerMode::Stopped}, {Play, PlayerMode::Stopped}}));
+}
+
+// Most runs never play anything, and making a player is what costs at start.
+TEST_F(PlayerStripTest, MakesItsDeviceOnlyWhenAFileIsOpened)
+{
+    int checks = 0;
+    strip->setFrameworkCheck([&] {
+        ++checks;
+        return std::optional<QString>();
+    });
+    const auto devices = [&] { return strip->findChildren<QMediaPlayer *>(); };
+    EXPECT_TRUE(devices().isEmpty());
+    EXPECT_TRUE(strip->findChildren<QAudioOutput *>().isEmpty());
+    for (int i = 0; i < PlayerButtonCount; ++i)
+        press(*strip, static_cast<PlayerButton>(i));
+    strip->setDisplay(panel);
+    strip->close();
+    EXPECT_TRUE(devices().isEmpty()) << "made with nothing to play";
+    EXPECT_EQ(strip->mode(), PlayerMode::NotOpen);
+    EXPECT_TRUE(enabledButtons(*strip).empty());
+    EXPECT_EQ(checks, 0);
+
+    ASSERT_TRUE(openLoaded(*strip, media.copy("bars.avi")));
+    EXPECT_EQ(checks, 1);
+    ASSERT_EQ(devices().size(), 1);
+    EXPECT_EQ(devices()[0]->findChildren<QAudioOutput *>().size(), 1);
+    EXPECT_EQ(devices()[0]->audioOutput(), devices()[0]->findChild<QAudioOutput *>());
+    EXPECT_EQ(devices()[0]->videoOutput(), panel->videoOutput());
+    EXPECT_TRUE(panel->isVideoShown());
+
+    strip->close();
+    EXPECT_TRUE(devices().isEmpty());
+    EXPECT_FALSE(panel->isVideoShown());
+}
+
+TEST_F(PlayerStripTest, WhereTheFrameworkCannotWorkOpenSaysWhyAndMakesNoDevice)
+{
+    ASSERT_TRUE(openLoaded(*strip, media.copy("tone.wav")));
+    strip->close();
+    strip->setFrameworkCheck([] { return std::optional<QString>("no media here"); });
+    QSignalSpy failed(strip, &PlayerStrip::failed);
+    strip->setFileName(media.copy("bars.avi"));
+
+    try {
+        strip->open();
+        ADD_FAILURE() << "open() went ahead";
+    } catch (const PlatformError &error) {
+        EXPECT_EQ(error.message(), "no media here");
+    }
+    QTest::qWait(200);  // a report from the service would come now
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_TRUE(strip->findChildren<QMediaPlayer *>().isEmpty());
+    EXPECT_EQ(strip->mode(), PlayerMode::NotOpen);
+    EXPECT_TRUE(enabledButtons(*strip).empty());
+    EXPECT_FALSE(panel->isVideoShown());
 }
 
 TEST_F(PlayerStripTest, KeepsPlayingWhenItsDisplayGoesAway)
