@@ -29,8 +29,10 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <array>
 #include <future>
+#include <string_view>
 
 TForm1 *Form1 = nullptr;
 

@@ -44,8 +44,8 @@ struct GStreamer {
         return function != nullptr;
     }
 
-    // Nothing but the loader's reason when the library or one of its
-    // functions is not there.
+    // Nothing when the library and its functions are there, else the
+    // loader's reason. The library stays loaded for the media service.
     static std::optional<QString> load(GStreamer &gst)
     {
         void *library = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_GLOBAL);
