@@ -211,8 +211,7 @@ void PlayerStrip::perform(PlayerButton which)
     errorReported_ = false;
     switch (which) {
     case PlayerButton::Play: {
-        const bool atEnd = device_->atEndOfMedia() ||
-                           (duration() > 0 && position() >= duration());
+        const bool atEnd = device_->atEndOfMedia() || (duration() > 0 && position() >= duration());
         if (atEnd)
             device_->setPosition(0);
         device_->play();
