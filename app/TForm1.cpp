@@ -17,11 +17,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProxyStyle>
+#include <QResource>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -45,29 +45,45 @@ constexpr int ClientHeight = 539;
 constexpr int ToolBarHeight = 25;
 constexpr int StatusBarHeight = 28;
 
+// Read through QResource, not QFile, which is a QObject: the decoding may
+// start before the application object, and a QObject made on another thread
+// then can make Qt take that thread for its main one (it warns so).
 QImage loadPicture(const char *name)
 {
-    QFile file(QStringLiteral(":/pictures/%1.jpg").arg(QLatin1String(name)));
-    file.open(QIODevice::ReadOnly);
-    return decodeJpeg(file.readAll());
+    const QResource resource(QStringLiteral(":/pictures/%1.jpg").arg(QLatin1String(name)));
+    return decodeJpeg(resource.uncompressedData());
 }
 
 const std::array PictureNames = {"Image1", "Image2", "Image3", "Image4", "Image5",
                                  "Image6", "Image9", "Image10", "Image11"};
 
-// The pictures decode each on a thread of its own, beside the filling of the
-// font database that the first label needs, and all are done before a control
-// is made. Where no thread can be had the work runs here instead.
-std::array<QImage, PictureNames.size()> decodePictures()
+using Pictures = std::array<QImage, PictureNames.size()>;
+
+constexpr auto AnyThread = std::launch::async | std::launch::deferred;
+
+// Each picture on a thread of its own. Where no thread can be had the work
+// runs here instead.
+Pictures decodeSideBySide()
 {
-    constexpr auto policy = std::launch::async | std::launch::deferred;
-    auto fonts = std::async(policy, [] { QFontDatabase::families(); });
     std::array<std::future<QImage>, PictureNames.size()> decoding;
     for (size_t i = 0; i < PictureNames.size(); ++i)
-        decoding[i] = std::async(policy, loadPicture, PictureNames[i]);
-    std::array<QImage, PictureNames.size()> pictures;
+        decoding[i] = std::async(AnyThread, loadPicture, PictureNames[i]);
+    Pictures pictures;
     for (size_t i = 0; i < PictureNames.size(); ++i)
         pictures[i] = decoding[i].get();
+    return pictures;
+}
+
+// The decoding the program started before the window system was connected,
+// for the first window to take.
+std::future<Pictures> earlyDecoding;
+
+// The pictures decode beside the filling of the font database that the first
+// label needs, and all are done before a control is made.
+Pictures decodePictures()
+{
+    auto fonts = std::async(AnyThread, [] { QFontDatabase::families(); });
+    Pictures pictures = earlyDecoding.valid() ? earlyDecoding.get() : decodeSideBySide();
     fonts.get();
     return pictures;
 }
@@ -106,6 +122,22 @@ Control *place(Control *control, const char *name, int left, int top, int width,
 static void loadResources()
 {
     Q_INIT_RESOURCE(assets);
+}
+
+// On one thread, one picture after another: they are done well within the
+// connection to the display, and starting a thread per picture would cost
+// the program's own thread more than it saves.
+void TForm1::startDecodingPictures()
+{
+    loadResources();
+    if (earlyDecoding.valid())
+        return;
+    earlyDecoding = std::async(AnyThread, [] {
+        Pictures pictures;
+        for (size_t i = 0; i < PictureNames.size(); ++i)
+            pictures[i] = loadPicture(PictureNames[i]);
+        return pictures;
+    });
 }
 
 TForm1::TForm1(std::unique_ptr<Prompts> prompts) : prompts_(std::move(prompts))
@@ -162,7 +194,7 @@ TForm1::~TForm1()
 void TForm1::createControls()
 {
     QWidget *s = surface_;
-    const std::array<QImage, PictureNames.size()> pictures = decodePictures();
+    const Pictures pictures = decodePictures();
     const auto picture = [s, &pictures](const char *name) {
         const auto at = std::find(PictureNames.begin(), PictureNames.end(), std::string_view(name));
         return new PictureControl(s, pictures[static_cast<size_t>(at - PictureNames.begin())]);

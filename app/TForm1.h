@@ -43,6 +43,11 @@ public:
     explicit TForm1(std::unique_ptr<Prompts> prompts = nullptr);
     ~TForm1() override;
 
+    // Starts decoding the window's pictures, each on a thread of its own;
+    // the next window made takes them. Needs no application object, so the
+    // program starts it before connecting to the window system.
+    static void startDecodingPictures();
+
     Prompts &prompts() { return *prompts_; }
     SystemColour Color() const { return color_; }
     QWidget *clientSurface() const { return surface_; }

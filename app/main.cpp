@@ -69,6 +69,7 @@ int main(int argc, char **argv)
     }
     qInstallMessageHandler(holdStartUpMessage);
     std::jthread fontConfiguration = readFontConfiguration();
+    TForm1::startDecodingPictures();
     Application app(argc, argv);
     fontConfiguration.join();
     passHeldMessagesOn();

@@ -5,7 +5,6 @@
 #include "VideoPanel.h"
 
 #include <QAbstractButton>
-#include <QAudioOutput>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -143,32 +142,19 @@ PlayerStrip::PlayerStrip(QWidget *parent) : QWidget(parent), frameworkCheck_(med
 
 PlayerStrip::~PlayerStrip() { retireDevice(); }  // nothing is reported from a strip going away
 
-void PlayerStrip::startDevice()
+void PlayerStrip::startDevice(MediaService &service)
 {
-    player_ = new QMediaPlayer(this);
-    player_->setAudioOutput(new QAudioOutput(player_));
-    attachDisplay();
-    connect(player_, &QMediaPlayer::mediaStatusChanged, this, &PlayerStrip::deviceChanged);
-    connect(player_, &QMediaPlayer::playbackStateChanged, this, &PlayerStrip::deviceChanged);
-    connect(player_, &QMediaPlayer::hasVideoChanged, this, &PlayerStrip::deviceChanged);
-    connect(player_, &QMediaPlayer::errorOccurred, this, &PlayerStrip::reportError);
+    device_ = service.makeDevice(this, display_ ? display_->videoFrames() : nullptr,
+                                 {[this] { deviceChanged(); }, [this](const QString &text) { reportError(text); }});
     errorReported_ = false;
     deviceChanged();
 }
 
 // At once, before the next file loads: a device torn down while the next
 // one loads can keep the service from ever reporting that the next file is
-// damaged. Never called from the device's own signals (errors reach the
+// damaged. Never called from the device's own events (errors reach the
 // page queued), so deleting it here is safe.
-void PlayerStrip::retireDevice()
-{
-    if (!player_)
-        return;
-    player_->disconnect(this);
-    player_->stop();
-    delete player_;
-    player_ = nullptr;
-}
+void PlayerStrip::retireDevice() { device_.reset(); }
 
 VideoPanel *PlayerStrip::display() const { return display_; }
 
@@ -186,17 +172,18 @@ void PlayerStrip::setDisplay(VideoPanel *panel)
 // Where the device's video goes: the display's output, or nowhere.
 void PlayerStrip::attachDisplay()
 {
-    if (player_)
-        player_->setVideoOutput(display_ ? display_->videoOutput() : nullptr);
+    if (device_)
+        device_->setVideoOutput(display_ ? display_->videoFrames() : nullptr);
 }
 
 void PlayerStrip::open()
 {
     if (const std::optional<QString> fault = frameworkCheck_())
         throw PlatformError(*fault);
+    MediaService &service = mediaService();
     retireDevice();
-    startDevice();
-    player_->setSource(QUrl::fromLocalFile(fileName_));
+    startDevice(service);
+    device_->setSource(fileName_);
 }
 
 void PlayerStrip::close()
@@ -205,28 +192,7 @@ void PlayerStrip::close()
     deviceChanged();
 }
 
-PlayerMode PlayerStrip::mode() const
-{
-    if (!player_)
-        return PlayerMode::NotOpen;
-    switch (player_->mediaStatus()) {
-    case QMediaPlayer::NoMedia:
-    case QMediaPlayer::LoadingMedia:
-    case QMediaPlayer::InvalidMedia:
-        return PlayerMode::NotOpen;
-    default:
-        break;
-    }
-    switch (player_->playbackState()) {
-    case QMediaPlayer::PlayingState:
-        return PlayerMode::Playing;
-    case QMediaPlayer::PausedState:
-        return PlayerMode::Paused;
-    case QMediaPlayer::StoppedState:
-        break;
-    }
-    return PlayerMode::Stopped;
-}
+PlayerMode PlayerStrip::mode() const { return device_ ? device_->mode() : PlayerMode::NotOpen; }
 
 QAbstractButton *PlayerStrip::button(PlayerButton which) const { return buttons_[static_cast<int>(which)]; }
 
@@ -240,40 +206,39 @@ void PlayerStrip::press(PlayerButton which)
 
 void PlayerStrip::perform(PlayerButton which)
 {
-    if (!player_)
+    if (!device_)
         return;  // nothing open, nothing to act on
     errorReported_ = false;
     switch (which) {
     case PlayerButton::Play: {
-        const bool atEnd = player_->mediaStatus() == QMediaPlayer::EndOfMedia ||
-                           (duration() > 0 && position() >= duration());
+        const bool atEnd = device_->atEndOfMedia() || (duration() > 0 && position() >= duration());
         if (atEnd)
-            player_->setPosition(0);
-        player_->play();
+            device_->setPosition(0);
+        device_->play();
         break;
     }
     case PlayerButton::Pause:
-        if (player_->playbackState() == QMediaPlayer::PausedState)
-            player_->play();
+        if (device_->isPaused())
+            device_->play();
         else
-            player_->pause();
+            device_->pause();
         break;
     case PlayerButton::Stop:
-        player_->stop();
+        device_->stop();
         break;
     // A media file has no tracks: Next goes to its end, Prev to its start.
     // QMediaPlayer keeps the position within the file.
     case PlayerButton::Next:
-        player_->setPosition(duration());
+        device_->setPosition(duration());
         break;
     case PlayerButton::Prev:
-        player_->setPosition(0);
+        device_->setPosition(0);
         break;
     case PlayerButton::Step:
-        player_->setPosition(position() + StepMs);
+        device_->setPosition(position() + StepMs);
         break;
     case PlayerButton::Back:
-        player_->setPosition(position() - StepMs);
+        device_->setPosition(position() - StepMs);
         break;
     case PlayerButton::Record:
     case PlayerButton::Eject:
@@ -281,9 +246,9 @@ void PlayerStrip::perform(PlayerButton which)
     }
 }
 
-void PlayerStrip::reportError(QMediaPlayer::Error error, const QString &text)
+void PlayerStrip::reportError(const QString &text)
 {
-    if (error == QMediaPlayer::NoError || errorReported_)
+    if (errorReported_)
         return;
     errorReported_ = true;
     // Whoever shows the error may wait in an event loop of its own; that wait

@@ -5,7 +5,8 @@
 // through failed(). The device (player, audio and video output) is made by
 // the first open(), not before: most runs never play anything.
 
-#include <QMediaPlayer>
+#include "MediaService.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -19,8 +20,6 @@ class VideoPanel;
 // The buttons from left to right.
 enum class PlayerButton { Play, Pause, Stop, Next, Prev, Step, Back, Record, Eject };
 inline constexpr int PlayerButtonCount = 9;
-
-enum class PlayerMode { NotOpen, Stopped, Playing, Paused };
 
 class PlayerStrip : public QWidget {
     Q_OBJECT
@@ -48,9 +47,9 @@ public:
     void close();
 
     PlayerMode mode() const;
-    qint64 position() const { return player_ ? player_->position() : 0; }
-    qint64 duration() const { return player_ ? player_->duration() : 0; }
-    bool hasVideo() const { return player_ && player_->hasVideo(); }
+    qint64 position() const { return device_ ? device_->position() : 0; }
+    qint64 duration() const { return device_ ? device_->duration() : 0; }
+    bool hasVideo() const { return device_ && device_->hasVideo(); }
 
     // The check open() makes before it creates a device: nothing when the
     // media framework can work, else the text for the user. Tests replace it.
@@ -74,16 +73,16 @@ signals:
 private:
     void press(PlayerButton which);
     void perform(PlayerButton which);
-    void reportError(QMediaPlayer::Error error, const QString &text);
+    void reportError(const QString &text);
     void deviceChanged();
-    void startDevice();
+    void startDevice(MediaService &service);
     void retireDevice();
     void attachDisplay();
 
     // Each device has a player of its own, so that errors the service still
     // sends about a closed device never reach the next one.
     // Null until the first open() and after close().
-    QMediaPlayer *player_ = nullptr;
+    std::unique_ptr<MediaDevice> device_;
     FrameworkCheck frameworkCheck_;
     QString fileName_;
     QPointer<VideoPanel> display_;

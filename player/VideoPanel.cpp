@@ -1,7 +1,6 @@
 #include "VideoPanel.h"
 
 #include "Fonts.h"
-#include "FramePicture.h"
 
 #include <QPainter>
 
@@ -14,25 +13,15 @@ VideoPanel::VideoPanel(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-// Going, the sink detaches itself from its player, which sends one last,
-// empty frame: it must not reach a panel that is half taken apart.
-VideoPanel::~VideoPanel()
-{
-    if (sink_) {
-        sink_->disconnect(this);
-        delete sink_;
-    }
-}
+// The frames go first: the sink must not reach a panel that is half taken
+// apart.
+VideoPanel::~VideoPanel() { frames_.reset(); }
 
-QVideoSink *VideoPanel::videoOutput()
+VideoFrames *VideoPanel::videoFrames()
 {
-    if (!sink_) {
-        sink_ = new QVideoSink(this);
-        // The service may deliver frames from its own threads; the automatic
-        // connection brings them to this one.
-        connect(sink_, &QVideoSink::videoFrameChanged, this, &VideoPanel::takeFrame);
-    }
-    return sink_;
+    if (!frames_)
+        frames_ = mediaService().makeVideoOutput(this, [this] { takeFrame(); });
+    return frames_.get();
 }
 
 void VideoPanel::setVideoShown(bool shown)
@@ -41,7 +30,9 @@ void VideoPanel::setVideoShown(bool shown)
         return;
     videoShown_ = shown;
     if (!shown) {
-        frame_ = {};
+        if (frames_)
+            frames_->drop();
+        frameSize_ = {};
         picture_ = {};
     }
     update();
@@ -49,16 +40,16 @@ void VideoPanel::setVideoShown(bool shown)
 
 QRect VideoPanel::pictureRect() const
 {
-    if (!frame_.isValid() || frame_.size().isEmpty())
+    if (frameSize_.isEmpty())
         return {};
-    const QSize size = pictureSize(frame_).scaled(this->size(), Qt::KeepAspectRatio);
+    const QSize size = frameSize_.scaled(this->size(), Qt::KeepAspectRatio);
     return {QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size};
 }
 
-void VideoPanel::takeFrame(const QVideoFrame &frame)
+void VideoPanel::takeFrame()
 {
     const QRect before = pictureRect();
-    frame_ = frame;
+    frameSize_ = frames_->pictureSize();
     picture_ = {};
     if (videoShown_)
         update(before | pictureRect());
@@ -78,7 +69,7 @@ void VideoPanel::paintEvent(QPaintEvent *)
     if (target.isEmpty())
         return;
     if (picture_.isNull())
-        picture_ = framePicture(frame_);
+        picture_ = frames_->picture();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture_);
 }

@@ -6,10 +6,12 @@
 // control into native windows, and native windows stack in the order they
 // were made, not in the window's drawing order.
 
+#include "MediaService.h"
+
 #include <QImage>
-#include <QVideoFrame>
-#include <QVideoSink>
 #include <QWidget>
+
+#include <memory>
 
 class VideoPanel : public QWidget {
     Q_OBJECT
@@ -22,7 +24,9 @@ public:
     // Where a player sends its frames. The panel keeps the latest one and
     // paints it while the video is shown. Made on the first call: a sink
     // brings up the media service, which most runs never need.
-    QVideoSink *videoOutput();
+    VideoFrames *videoFrames();
+    // Its sink.
+    QVideoSink *videoOutput() { return videoFrames()->sink(); }
 
     // Shows the video over the caption, or the caption again; hiding drops
     // the frame held, so the next video never starts on a stale picture.
@@ -40,12 +44,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void takeFrame(const QVideoFrame &frame);
+    void takeFrame();
 
-    QVideoSink *sink_ = nullptr;
+    std::unique_ptr<VideoFrames> frames_;
     bool videoShown_ = false;
-    QVideoFrame frame_;
-    // frame_ converted for drawing, made on its first paint, so frames that
-    // arrive while the panel is hidden or covered cost no conversion.
+    // The size of the latest frame's picture; empty while none is held.
+    QSize frameSize_;
+    // The latest frame converted for drawing, made on its first paint, so
+    // frames that arrive while the panel is hidden or covered cost no
+    // conversion.
     QImage picture_;
 };

@@ -16,6 +16,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <QVideoSink>
 
 #include <cstdio>
 #include <sys/resource.h>

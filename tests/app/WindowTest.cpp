@@ -106,19 +106,25 @@ TEST(Window, PicturesAreDecodedAtTheirOwnSize)
         EXPECT_EQ(control->picture().size(), size) << control->objectName().toStdString();
 }
 
-// The pictures decode side by side: each control still holds its own file's
-// picture, pixel for pixel as one decode alone gives it.
+// The pictures decode side by side, started by the window or before it (as
+// the program does): each control still holds its own file's picture, pixel
+// for pixel as one decode alone gives it.
 TEST(Window, EachPictureIsItsOwnFilesDecodedAlone)
 {
-    Scripted s;
-    const auto pictures = s.form.clientSurface()->findChildren<PictureControl *>(Qt::FindDirectChildrenOnly);
-    ASSERT_EQ(pictures.size(), 9);
-    for (const PictureControl *control : pictures) {
-        QFile file(QStringLiteral(":/pictures/%1.jpg").arg(control->objectName()));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << control->objectName().toStdString();
-        const QImage alone = decodeJpeg(file.readAll());
-        ASSERT_FALSE(alone.isNull());
-        EXPECT_EQ(control->picture(), alone) << control->objectName().toStdString();
+    for (const bool early : {false, true}) {
+        SCOPED_TRACE(early ? "decoding started before the window" : "decoding started by the window");
+        if (early)
+            TForm1::startDecodingPictures();
+        Scripted s;
+        const auto pictures = s.form.clientSurface()->findChildren<PictureControl *>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(pictures.size(), 9);
+        for (const PictureControl *control : pictures) {
+            QFile file(QStringLiteral(":/pictures/%1.jpg").arg(control->objectName()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << control->objectName().toStdString();
+            const QImage alone = decodeJpeg(file.readAll());
+            ASSERT_FALSE(alone.isNull());
+            EXPECT_EQ(control->picture(), alone) << control->objectName().toStdString();
+        }
     }
 }
 

@@ -2,7 +2,7 @@
 # check-runpath.sh BIN: no program or library built into BIN has an empty
 # RUNPATH or RPATH entry (the loader takes one as the current folder, so a
 # library planted there would run in whoever starts the program), and the
-# program's RUNPATH leads to the processor library.
+# program's RUNPATH leads to the processor library and the media module.
 set -euo pipefail
 bin=$1
 failures=0
@@ -16,8 +16,10 @@ for file in "$bin"/*; do
   done < <(readelf -d "$file" | sed -n 's/.*(R\(UN\)\?PATH).*\[\(.*\)\]$/\2/p')
 done
 runpath=$(readelf -d "$bin/quillvane" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
-[ -e "${runpath/\$ORIGIN/$bin}/libcpuinf32.so" ] || {
-  echo "FAIL: quillvane's RUNPATH '$runpath' does not lead to libcpuinf32.so" >&2
-  failures=$((failures + 1))
-}
+for library in libcpuinf32.so libqvmedia.so; do
+  [ -e "${runpath/\$ORIGIN/$bin}/$library" ] || {
+    echo "FAIL: quillvane's RUNPATH '$runpath' does not lead to $library" >&2
+    failures=$((failures + 1))
+  }
+done
 [ "$failures" -eq 0 ]

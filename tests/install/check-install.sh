@@ -39,6 +39,7 @@ expected_files() {
     echo "$bindir/quillvane"
     echo "$bindir/qvk"
     echo "$libdir/libcpuinf32.so"
+    echo "$libdir/libqvmedia.so"
     echo "$datadir/quillvane/codedec.hlp"
     echo "$datadir/applications/quillvane.desktop"
     echo "$datadir/mime/packages/quillvane.xml"
@@ -134,16 +135,19 @@ check_lookups() {
   cp "$lookups" "$prefix/$bindir/installed-lookups"
   local output
   if output=$("$prefix/$bindir/installed-lookups" 2>"$scratch/lookups.log"); then
-    local loaded help
+    local loaded media help
     loaded=$(sed -n 's/^library \(.*\) [0-9]*$/\1/p' <<<"$output")
+    media=$(sed -n 's/^media //p' <<<"$output")
     help=$(sed -n 's/^help //p' <<<"$output")
     [ -n "$loaded" ] && [ "$(realpath "$loaded")" = "$(realpath "$library")" ] ||
       fail "the program loads the processor library from '$loaded', not $library"
+    [ -n "$media" ] && [ "$(realpath "$media")" = "$(realpath "$prefix/$libdir/libqvmedia.so")" ] ||
+      fail "the program loads the media module from '$media', not $libdir/libqvmedia.so"
     [ -n "$help" ] && [ "$(realpath "$help")" = "$(realpath "$prefix/$datadir/quillvane/codedec.hlp")" ] ||
       fail "the program finds its help file at '$help', not in $datadir/quillvane"
   else
     cat "$scratch/lookups.log" >&2
-    fail "the installed program cannot load its processor library"
+    fail "the installed program cannot load its processor library or media module"
   fi
   rm -f "$prefix/$bindir/installed-lookups"
 }
@@ -152,7 +156,8 @@ check_lookups() {
 # the build or source tree.
 check_no_build_paths() {
   local prefix=$1 file runpath
-  for file in "$prefix/$bindir/quillvane" "$prefix/$bindir/qvk" "$prefix/$libdir/libcpuinf32.so"; do
+  for file in "$prefix/$bindir/quillvane" "$prefix/$bindir/qvk" "$prefix/$libdir/libcpuinf32.so" \
+      "$prefix/$libdir/libqvmedia.so"; do
     [ -f "$file" ] || continue
     runpath=$(runpath_of "$file")
     case ":$runpath:" in
@@ -199,16 +204,18 @@ mv "$first" "$moved"
 check_lookups "$moved"
 check_qvk "$moved"
 
-# Parts of the installed tree gone: without its library the program names the
-# file and the loader's reason; without its help file it finds none and says
-# nothing (Help then shows nothing).
-rm "$moved/$libdir/libcpuinf32.so" "$moved/$datadir/quillvane/codedec.hlp"
+# Parts of the installed tree gone: without its library or its media module
+# the program names the file and the loader's reason; without its help file it
+# finds none and says nothing (Help then shows nothing).
+rm "$moved/$libdir/libcpuinf32.so" "$moved/$libdir/libqvmedia.so" "$moved/$datadir/quillvane/codedec.hlp"
 cp "$lookups" "$moved/$bindir/installed-lookups"
 if "$moved/$bindir/installed-lookups" >"$scratch/lookups.out" 2>"$scratch/lookups.log"; then
   fail "the program loads a processor library that is not installed"
 fi
 grep -qx 'Cannot load the processor information library libcpuinf32.so: cannot open shared object file: No such file or directory' \
   "$scratch/lookups.log" || { cat "$scratch/lookups.log" >&2; fail "a missing library is not reported clearly"; }
+grep -qx 'Cannot load the media module libqvmedia.so: cannot open shared object file: No such file or directory' \
+  "$scratch/lookups.log" || { cat "$scratch/lookups.log" >&2; fail "a missing media module is not reported clearly"; }
 [ "$(cat "$scratch/lookups.out")" = "help " ] || fail "a help file that is not installed is found: $(cat "$scratch/lookups.out")"
 rm "$moved/$bindir/installed-lookups"
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAudioOutput>
+#include <QMediaPlayer>
 #include <QImage>
 #include <QSet>
 #include <QSignalSpy>
