@@ -26,10 +26,13 @@
 // slowest worker is thousands of steps further, woken by that worker alone.
 #include "ParallelEncoder.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -108,9 +111,10 @@ inline void cpuRelax()
 #endif
 }
 
-// A wait for another thread's progress: spins very briefly (a wake-up costs
-// more than a few hundred pauses), then sleeps until the other side calls
-// wake(). wake() costs a load when nobody sleeps.
+// A wait for another thread's progress: spins very briefly, then sleeps
+// until the other side calls wake(). wake() costs a load when nobody sleeps.
+// The futex is called directly: std::atomic::wait first spins again and
+// yields the processor over and over, which is processor time for nothing.
 class Signal {
 public:
     template <class Ready>
@@ -128,7 +132,8 @@ public:
                 sleepers_.fetch_sub(1);
                 return;
             }
-            epoch_.wait(seen);
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&epoch_), FUTEX_WAIT_PRIVATE, seen, nullptr,
+                    nullptr, 0);
             sleepers_.fetch_sub(1);
             if (ready())
                 return;
@@ -140,13 +145,15 @@ public:
     {
         if (sleepers_.load() != 0) {
             epoch_.fetch_add(1);
-            epoch_.notify_all();
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&epoch_), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+                    nullptr, 0);
         }
     }
 
 private:
-    static constexpr int SpinRounds = 200;
+    static constexpr int SpinRounds = 50;
     alignas(64) std::atomic<std::uint32_t> epoch_{0};
+    static_assert(sizeof epoch_ == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
     std::atomic<int> sleepers_{0};
 };
 
