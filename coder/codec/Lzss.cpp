@@ -28,7 +28,7 @@ OutputByteStream *TargetStream = nullptr;
 namespace lzss {
 
 std::uint8_t RingBuffer[RingSize + MaxMatch - 1];
-MatchTrees<RingSize> Trees{{}, {}, {RingBuffer}};
+MatchTrees<RingSize> Trees{{}, {}, RingBuffer};
 std::int32_t MatchPosition;
 std::int32_t MatchLength;
 std::uint64_t InputCount;

@@ -1,10 +1,9 @@
 // The encoder's 256 binary match trees (one per first byte), over node ids
-// 0..Nodes-1 whose keys are 18 bytes each.
+// 0..Nodes-1 whose keys are the 18 bytes keys[id..id+17].
 //
-// The single-threaded encoder uses them with the ring's own positions as ids
-// (Nodes = 4096, node p's key the ring's bytes p..p+17, through its 17-byte
-// copy); the parallel encoder's workers with ids of their own (see
-// ParallelEncoder.cpp). Every
+// The single-threaded encoder uses them with the ring's own positions
+// (Nodes = 4096, keys = the ring and its 17-byte copy); the parallel encoder's
+// workers with positions in a longer window (see ParallelEncoder.cpp). Every
 // step is the format algorithm's: the same walk, the same tie rule (the
 // nearest node to the root wins among equally long matches), the same removal.
 // What is changed is only how fast each step runs:
@@ -78,16 +77,7 @@ struct Walk {
     bool replaces;              // at the end: all 18 bytes equal at p, and r takes p's place
 };
 
-// Node p's key is bytes[p..p+17].
-struct ByteKeys {
-    const std::uint8_t *bytes;
-    QV_INLINE std::uint8_t first(std::uint32_t p) const { return bytes[p]; }
-    // Bytes 1..8, big-endian.
-    QV_INLINE std::uint64_t head(std::uint32_t p) const { return loadBigEndian64(bytes + p + 1); }
-    QV_INLINE const std::uint8_t *key(std::uint32_t p) const { return bytes + p; }
-};
-
-template <int Nodes, class Keys = ByteKeys>
+template <int Nodes>
 struct MatchTrees {
     static_assert(Nodes + 257 <= 0xFFFF, "node ids, NoNode and the roots must fit 16 bits");
     static constexpr std::uint32_t None = Nodes;         // an absent node
@@ -99,7 +89,7 @@ struct MatchTrees {
     // is a scratch entry: the links of absent children write it.
     std::uint16_t children[Nodes + 257][2];
     std::uint16_t parent[Nodes + 1];
-    Keys keys;
+    const std::uint8_t *keys;
 
     // All 256 trees empty: roots and parents of every node to None.
     void clear()
@@ -136,14 +126,15 @@ struct MatchTrees {
     // empty tree).
     QV_INLINE bool beginWalk(Walk &w, std::uint32_t r)
     {
-        w.key1 = keys.head(r);
+        // Keys reach r + 17, which the key array always holds.
+        w.key1 = loadBigEndian64(keys + r + 1);
         w.r = r;
         w.best = 0;
         w.side = Right;
         w.replaces = false;
         children[r][Left] = None;
         children[r][Right] = None;
-        w.p = RootBase + keys.first(r);
+        w.p = RootBase + keys[r];
         const std::uint32_t top = children[w.p][Right];
         if (top == None)
             return true;
@@ -155,8 +146,8 @@ struct MatchTrees {
     // match length (18: all equal) and whether r's key is smaller.
     QV_INLINE std::uint32_t compareTail(std::uint32_t r, std::uint32_t p, bool &smaller) const
     {
-        const std::uint8_t *key = keys.key(r);
-        const std::uint8_t *node = keys.key(p);
+        const std::uint8_t *key = keys + r;
+        const std::uint8_t *node = keys + p;
         const std::uint64_t key2 = loadBigEndian64(key + 9);
         const std::uint64_t node2 = loadBigEndian64(node + 9);
         if (key2 != node2) {
@@ -173,7 +164,7 @@ struct MatchTrees {
         const std::uint32_t p = w.p;
         // The node's bytes 1..8 and both its children load at once; the direction
         // then only selects.
-        const std::uint64_t node1 = keys.head(p);
+        const std::uint64_t node1 = loadBigEndian64(keys + p + 1);
         const std::uint32_t leftChild = children[p][Left];
         const std::uint32_t rightChild = children[p][Right];
         std::uint32_t length;

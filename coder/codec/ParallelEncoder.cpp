@@ -8,17 +8,12 @@
 // fixed by the source alone; the matches only decide where the coding steps
 // begin, and so which insertions' matches are used.
 //
-// A worker keeps tree arrays of its own, over node ids of its own: its
-// strings take ids 0..4095 in turn, in stream order, so that its live nodes
-// sit together (a sixth of the ring's, with six workers) and its walks stay in
-// the first-level cache. A node keeps its key's bytes 1..8 and its position in
-// the shared window of source bytes, where the rest of its key is read. An id
-// comes round again only after 4,096 more of the worker's strings, by when its
-// string has left the trees (a string is removed 4,079 steps after it went
-// in). Nodes from different trees never touch one another's entries, so when a
-// stretch ends each ring entry is taken from the worker that owns the tree its
-// position was last in. The one entry every tree writes, the scratch entry, is
-// taken from the worker that wrote it last.
+// A worker keeps its own copy of the tree arrays, over node ids that are
+// stream positions modulo Window (four rings), with the keys read from the
+// shared window of source bytes; nodes from different trees never touch one
+// another's entries, so when a stretch ends each ring entry is taken from the
+// worker that owns the tree its position was last in. The one entry every tree
+// writes, the scratch entry, is taken from the worker that wrote it last.
 //
 // Threads that wait sleep (futex waits through std::atomic::wait) after a
 // short spin, and the batches are large, so that waking is rare: the reader
@@ -88,20 +83,8 @@ constexpr std::uint64_t LookAfterNanos = 5000000;
 // next trial, or the calling thread alone before the workers try again.
 constexpr std::uint64_t FirstTrialGap = 8;
 
-// A worker's keys: bytes 1..8 kept by the node, the rest read from the window.
-struct WorkerKeys {
-    const std::uint8_t *bytes; // the window
-    std::uint64_t heads[RingSize];
-    std::uint16_t at[RingSize]; // the node's window position
-    QV_INLINE std::uint8_t first(std::uint32_t p) const { return bytes[at[p]]; }
-    QV_INLINE std::uint64_t head(std::uint32_t p) const { return heads[p]; }
-    QV_INLINE const std::uint8_t *key(std::uint32_t p) const { return bytes + at[p]; }
-};
-
 using RingTrees = MatchTrees<RingSize>;
-using WorkerTrees = MatchTrees<RingSize, WorkerKeys>;
-// The two kinds of trees number their absent node and roots alike.
-static_assert(RingTrees::None == WorkerTrees::None && RingTrees::RootBase == WorkerTrees::RootBase);
+using WindowTrees = MatchTrees<Window>;
 constexpr std::uint16_t Unwritten = 0xFFFF; // no tree entry has this value
 
 inline void cpuRelax()
@@ -171,38 +154,7 @@ struct Feed {
 };
 
 struct Worker {
-    WorkerTrees trees;
-    // The id of the worker's string at window position s, at s (for the
-    // strings of its trees, from the worker's start up to the step it is at).
-    std::uint16_t idAt[Window];
-    std::uint32_t nextId; // modulo RingSize
-
-    // The next id, for the string at window position `at` (whose bytes are in
-    // the window); its tree entries are left as they are.
-    QV_INLINE std::uint32_t addString(std::uint32_t at)
-    {
-        const std::uint32_t id = nextId++ & RingMask;
-        trees.keys.at[id] = static_cast<std::uint16_t>(at);
-        trees.keys.heads[id] = loadBigEndian64(trees.keys.bytes + at + 1);
-        idAt[at] = static_cast<std::uint16_t>(id);
-        return id;
-    }
-    // A tree entry in the ring trees' terms: a node's ring position.
-    QV_INLINE std::uint16_t ringEntry(std::uint32_t entry) const
-    {
-        return static_cast<std::uint16_t>(entry < RingSize ? trees.keys.at[entry] & RingMask : entry);
-    }
-    // Node `id` has left its tree: its links as they are, in ring terms (the
-    // ids they name come round again, the ring positions stay).
-    QV_INLINE void noteLinksLeft(std::uint32_t id)
-    {
-        const std::uint32_t ringPosition = trees.keys.at[id] & RingMask;
-        linksLeft[ringPosition][WorkerTrees::Left] = ringEntry(trees.children[id][WorkerTrees::Left]);
-        linksLeft[ringPosition][WorkerTrees::Right] = ringEntry(trees.children[id][WorkerTrees::Right]);
-    }
-    // By ring position, the links of the last of the worker's strings there to
-    // leave its tree.
-    std::uint16_t linksLeft[RingSize][2];
+    WindowTrees trees;
     // The match of the insertion at stream position s, at s % Window:
     // length << 16 | ring position.
     std::uint32_t results[Window];
@@ -340,10 +292,9 @@ ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint6
     ShareOut(mix, static_cast<int>(workers_.size()), owner_);
     for (std::size_t i = 0; i < workers_.size(); ++i) {
         Worker *worker = workers_[i].get();
-        worker->trees.keys.bytes = feed_->bytes;
+        worker->trees.keys = feed_->bytes;
         worker->trees.clear();
-        worker->trees.parent[WorkerTrees::None] = Unwritten;
-        worker->nextId = 0;
+        worker->trees.parent[WindowTrees::None] = Unwritten;
         worker->scratchWritten = false;
         for (int c = 0; c < 256; ++c)
             worker->mine[c] = owner_[c] == i;
@@ -354,42 +305,36 @@ ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint6
 }
 
 // The window from the oldest live string to the end of the lookahead, and the
-// live nodes, copied from the ring trees into their owners' trees.
+// live nodes, copied from the ring trees into their owners' window trees.
 void ParallelRun::takeOverTrees()
 {
     Feed &feed = *feed_;
-    const std::uint64_t oldest = code_ - StartPosition;
-    for (std::uint64_t s = oldest; s <= code_ + MaxMatch - 1; ++s)
+    for (std::uint64_t s = code_ - StartPosition; s <= code_ + MaxMatch - 1; ++s)
         feed.bytes[s & WindowMask] = RingBuffer[s & RingMask];
     std::memcpy(feed.bytes + Window, feed.bytes, MaxMatch - 1);
 
-    // The strings still to be removed, live or not, are the ring's last 4,079
-    // stream positions up to the code position: each takes an id of its owner.
-    for (std::uint64_t s = oldest; s <= code_; ++s) {
-        const std::uint32_t at = static_cast<std::uint32_t>(s & WindowMask);
-        workers_[owner_[feed.bytes[at]]]->addString(at);
-    }
+    // Live nodes sit at the ring's last 4,079 stream positions up to the code position.
     auto streamOf = [&](std::uint32_t ringPosition) { return code_ - ((code_ - ringPosition) & RingMask); };
-    auto toWorker = [&](const Worker &worker, std::uint32_t entry) -> std::uint16_t {
-        if (entry >= RingTrees::None)
-            return static_cast<std::uint16_t>(entry);
-        return worker.idAt[streamOf(entry) & WindowMask];
+    auto toWindow = [&](std::uint32_t entry) -> std::uint16_t {
+        if (entry == RingTrees::None)
+            return WindowTrees::None;
+        if (entry >= RingTrees::RootBase)
+            return static_cast<std::uint16_t>(entry - RingTrees::RootBase + WindowTrees::RootBase);
+        return static_cast<std::uint16_t>(streamOf(entry) & WindowMask);
     };
     for (std::uint32_t p = 0; p < RingSize; ++p) {
         if (!Trees.contains(p))
             continue;
         liveAtStart_[p] = true;
-        Worker &worker = *workers_[owner_[RingBuffer[p]]];
-        const std::uint32_t id = worker.idAt[streamOf(p) & WindowMask];
-        worker.trees.children[id][WorkerTrees::Left] = toWorker(worker, Trees.children[p][RingTrees::Left]);
-        worker.trees.children[id][WorkerTrees::Right] = toWorker(worker, Trees.children[p][RingTrees::Right]);
-        worker.trees.parent[id] = toWorker(worker, Trees.parent[p]);
+        WindowTrees &trees = workers_[owner_[RingBuffer[p]]]->trees;
+        const std::uint32_t id = streamOf(p) & WindowMask;
+        trees.children[id][WindowTrees::Left] = toWindow(Trees.children[p][RingTrees::Left]);
+        trees.children[id][WindowTrees::Right] = toWindow(Trees.children[p][RingTrees::Right]);
+        trees.parent[id] = toWindow(Trees.parent[p]);
     }
-    for (int c = 0; c < 256; ++c) {
-        Worker &worker = *workers_[owner_[c]];
-        worker.trees.children[WorkerTrees::RootBase + c][WorkerTrees::Right] =
-            toWorker(worker, Trees.children[RingTrees::RootBase + c][RingTrees::Right]);
-    }
+    for (int c = 0; c < 256; ++c)
+        workers_[owner_[c]]->trees.children[WindowTrees::RootBase + c][WindowTrees::Right] =
+            toWindow(Trees.children[RingTrees::RootBase + c][RingTrees::Right]);
 }
 
 bool ParallelRun::start()
@@ -422,13 +367,12 @@ bool ParallelRun::start()
 // in), and sets the entry back to Unwritten for the next one.
 QV_INLINE void noteScratch(Worker &worker, std::uint64_t order)
 {
-    std::uint16_t &scratch = worker.trees.parent[WorkerTrees::None];
+    std::uint16_t &scratch = worker.trees.parent[WindowTrees::None];
     if (scratch == Unwritten)
         return;
     if (!worker.scratchWritten || order > worker.scratchOrder) {
-        // In ring terms now: the node's id may come round again.
         worker.scratchOrder = order;
-        worker.scratchValue = worker.ringEntry(scratch);
+        worker.scratchValue = scratch;
         worker.scratchWritten = true;
     }
     scratch = Unwritten;
@@ -437,7 +381,7 @@ QV_INLINE void noteScratch(Worker &worker, std::uint64_t order)
 void ParallelRun::work(Worker &worker)
 {
     Feed &feed = *feed_;
-    WorkerTrees &trees = worker.trees;
+    WindowTrees &trees = worker.trees;
     const std::uint8_t *const bytes = feed.bytes;
     std::uint64_t k = firstStep_;
     for (;;) {
@@ -470,19 +414,15 @@ void ParallelRun::work(Worker &worker)
             };
             auto order = [&](std::uint32_t op) { return 2 * k + op; };
             auto removeString = [&](std::uint32_t op) {
-                const std::uint32_t p = worker.idAt[string(op)];
+                const std::uint32_t p = string(op);
                 if (trees.contains(p)) {
                     trees.remove(p);
-                    worker.noteLinksLeft(p);
                     noteScratch(worker, order(op));
                 }
             };
             auto finishInsertion = [&](const Walk &walk, std::uint32_t op) {
                 trees.finishWalk(walk);
-                if (walk.replaces)
-                    worker.noteLinksLeft(walk.p);
-                worker.results[trees.keys.at[walk.r]] =
-                    (walk.best & 0xFFFF0000u) | (trees.keys.at[walk.best & 0xFFFF] & RingMask);
+                worker.results[walk.r] = (walk.best & 0xFFFF0000u) | (walk.best & RingMask);
                 noteScratch(worker, order(op));
             };
             for (std::uint32_t i = 0; i < count;) {
@@ -502,7 +442,7 @@ void ParallelRun::work(Worker &worker)
                     partner = i + 2;
                 }
                 Walk first, second;
-                const bool firstDone = trees.beginWalk(first, worker.addString(string(op)));
+                const bool firstDone = trees.beginWalk(first, string(op));
                 if (partner == 0) {
                     if (!firstDone)
                         while (!trees.stepWalk(first)) {
@@ -511,7 +451,7 @@ void ParallelRun::work(Worker &worker)
                     ++i;
                     continue;
                 }
-                const bool secondDone = trees.beginWalk(second, worker.addString(string(ops[partner])));
+                const bool secondDone = trees.beginWalk(second, string(ops[partner]));
                 trees.walkTwo(first, second, firstDone, secondDone);
                 finishInsertion(first, op);
                 finishInsertion(second, ops[partner]);
@@ -682,6 +622,13 @@ void ParallelRun::finish()
     for (auto &worker : workers_)
         worker->thread.join();
 
+    auto toRing = [](std::uint32_t entry) -> std::uint16_t {
+        if (entry == WindowTrees::None)
+            return RingTrees::None;
+        if (entry >= WindowTrees::RootBase)
+            return static_cast<std::uint16_t>(entry - WindowTrees::RootBase + RingTrees::RootBase);
+        return static_cast<std::uint16_t>(entry & RingMask);
+    };
     // Each ring position's entries come from its last string: inserted by a
     // worker, or live when the workers took over.
     const std::uint64_t lastInserted = endStep_ - 1 + InsertedAt;
@@ -689,30 +636,21 @@ void ParallelRun::finish()
         const std::uint64_t s = lastInserted - ((lastInserted - p) & RingMask);
         if (s <= code_ && !liveAtStart_[p])
             continue;
-        const std::uint32_t at = static_cast<std::uint32_t>(s & WindowMask);
-        const Worker &worker = *workers_[owner_[feed_->bytes[at]]];
-        const std::uint32_t id = worker.idAt[at];
-        if (!worker.trees.contains(id)) {
-            Trees.children[p][RingTrees::Left] = worker.linksLeft[p][WorkerTrees::Left];
-            Trees.children[p][RingTrees::Right] = worker.linksLeft[p][WorkerTrees::Right];
-            Trees.parent[p] = RingTrees::None;
-            continue;
-        }
-        Trees.children[p][RingTrees::Left] = worker.ringEntry(worker.trees.children[id][WorkerTrees::Left]);
-        Trees.children[p][RingTrees::Right] = worker.ringEntry(worker.trees.children[id][WorkerTrees::Right]);
-        Trees.parent[p] = worker.ringEntry(worker.trees.parent[id]);
+        const std::uint32_t id = static_cast<std::uint32_t>(s & WindowMask);
+        const WindowTrees &trees = workers_[owner_[feed_->bytes[id]]]->trees;
+        Trees.children[p][RingTrees::Left] = toRing(trees.children[id][WindowTrees::Left]);
+        Trees.children[p][RingTrees::Right] = toRing(trees.children[id][WindowTrees::Right]);
+        Trees.parent[p] = toRing(trees.parent[id]);
     }
-    for (int c = 0; c < 256; ++c) {
-        const Worker &worker = *workers_[owner_[c]];
+    for (int c = 0; c < 256; ++c)
         Trees.children[RingTrees::RootBase + c][RingTrees::Right] =
-            worker.ringEntry(worker.trees.children[WorkerTrees::RootBase + c][WorkerTrees::Right]);
-    }
+            toRing(workers_[owner_[c]]->trees.children[WindowTrees::RootBase + c][WindowTrees::Right]);
     const Worker *lastWriter = nullptr;
     for (const auto &worker : workers_)
         if (worker->scratchWritten && (!lastWriter || worker->scratchOrder > lastWriter->scratchOrder))
             lastWriter = worker.get();
     if (lastWriter)
-        Trees.parent[RingTrees::None] = lastWriter->scratchValue;
+        Trees.parent[RingTrees::None] = toRing(lastWriter->scratchValue);
 }
 
 } // namespace
