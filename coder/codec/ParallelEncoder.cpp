@@ -28,6 +28,9 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -145,6 +148,9 @@ struct Feed {
     // Stream position s at bytes[s % Window], positions 0..16 repeated after
     // the end so that keys read on without wrapping.
     alignas(64) std::uint8_t bytes[Window + MaxMatch - 1];
+    // Beside each byte, the worker that owns its tree, so that a worker
+    // finds its own strings sixteen at a time.
+    alignas(64) std::uint8_t owners[Window + MaxMatch - 1];
     alignas(64) std::atomic<std::uint64_t> published{0}; // the steps below this have their bytes
     std::atomic<std::uint64_t> lastStep{Never};          // the run's last step, once the source has ended
     std::atomic<std::uint64_t> stopAt{Never};            // the stretch ends before this step
@@ -155,6 +161,7 @@ struct Feed {
 
 struct Worker {
     WindowTrees trees;
+    std::uint8_t index; // in the worker set
     // The match of the insertion at stream position s, at s % Window:
     // length << 16 | ring position.
     std::uint32_t results[Window];
@@ -263,6 +270,7 @@ private:
     void takeOverTrees();
     void work(Worker &worker);
     bool publish(std::uint64_t upTo);
+    void feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count);
     bool hasSourceByte(std::uint64_t step);
     void awaitStep(std::uint64_t step);
     void takeMatchOf(std::uint64_t step);
@@ -296,6 +304,7 @@ ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint6
         worker->trees.clear();
         worker->trees.parent[WindowTrees::None] = Unwritten;
         worker->scratchWritten = false;
+        worker->index = static_cast<std::uint8_t>(i);
         for (int c = 0; c < 256; ++c)
             worker->mine[c] = owner_[c] == i;
         worker->done.store(firstStep_);
@@ -309,9 +318,12 @@ ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint6
 void ParallelRun::takeOverTrees()
 {
     Feed &feed = *feed_;
-    for (std::uint64_t s = code_ - StartPosition; s <= code_ + MaxMatch - 1; ++s)
+    for (std::uint64_t s = code_ - StartPosition; s <= code_ + MaxMatch - 1; ++s) {
         feed.bytes[s & WindowMask] = RingBuffer[s & RingMask];
+        feed.owners[s & WindowMask] = owner_[RingBuffer[s & RingMask]];
+    }
     std::memcpy(feed.bytes + Window, feed.bytes, MaxMatch - 1);
+    std::memcpy(feed.owners + Window, feed.owners, MaxMatch - 1);
 
     // Live nodes sit at the ring's last 4,079 stream positions up to the code position.
     auto streamOf = [&](std::uint32_t ringPosition) { return code_ - ((code_ - ringPosition) & RingMask); };
@@ -398,7 +410,35 @@ void ParallelRun::work(Worker &worker)
             // without branches: whose tree a string is in is a coin toss.
             std::uint32_t ops[2 * WorkerBatch];
             std::uint32_t count = 0;
-            for (std::uint32_t i = 0; i < stop - k; ++i) {
+            std::uint32_t i = 0;
+#if defined(__SSE2__)
+            // Sixteen steps at a time: the bits of a mask, 2t for the removal
+            // of step t and 2t + 1 for its insertion, are the operations.
+            const __m128i me = _mm_set1_epi8(static_cast<char>(worker.index));
+            auto mineOf = [&](std::uint64_t position) {
+                const __m128i owners =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(feed.owners + (position & WindowMask)));
+                return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(owners, me)));
+            };
+            auto spread = [](std::uint32_t x) {
+                x = (x | x << 8) & 0x00FF00FFu;
+                x = (x | x << 4) & 0x0F0F0F0Fu;
+                x = (x | x << 2) & 0x33333333u;
+                return (x | x << 1) & 0x55555555u;
+            };
+            for (; i + 16 <= stop - k; i += 16) {
+                const std::uint64_t j = k + i;
+                std::uint32_t insertions = mineOf(j + InsertedAt);
+                if (last - j < 16)
+                    insertions &= ~(1u << (last - j));
+                std::uint32_t both = spread(mineOf(j - RemovedBehind)) | spread(insertions) << 1;
+                while (both != 0) {
+                    ops[count++] = 2 * i + static_cast<std::uint32_t>(__builtin_ctz(both));
+                    both &= both - 1;
+                }
+            }
+#endif
+            for (; i < stop - k; ++i) {
                 const std::uint64_t j = k + i;
                 ops[count] = 2 * i;
                 count += worker.mine[bytes[(j - RemovedBehind) & WindowMask]];
@@ -480,6 +520,23 @@ std::uint64_t ParallelRun::slowestDone() const
     return slowest;
 }
 
+// Source bytes into the window at stream position `at`, with their owners.
+void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count)
+{
+    Feed &feed = *feed_;
+    copyIntoRing(feed.bytes, Window, at, data, count);
+    while (count > 0) {
+        std::uint8_t owners[1024];
+        const std::size_t piece = std::min(count, sizeof owners);
+        for (std::size_t i = 0; i < piece; ++i)
+            owners[i] = owner_[data[i]];
+        copyIntoRing(feed.owners, Window, at, owners, piece);
+        at += piece;
+        data += piece;
+        count -= piece;
+    }
+}
+
 // Reads the next source bytes for the steps up to `upTo` that the window has
 // room for (or, once the source has ended, the old ring bytes the last steps
 // read) and publishes their steps. False when there was nothing to publish.
@@ -494,7 +551,7 @@ bool ParallelRun::publish(std::uint64_t upTo)
         while (next < limit && source_.fill()) {
             const std::size_t count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(source_.bufferedSize(), limit - next));
-            copyIntoRing(feed.bytes, Window, StoredAt + next, source_.buffered(), count);
+            feedBytes(StoredAt + next, source_.buffered(), count);
             copyIntoRing(RingBuffer, RingSize, StoredAt + next, source_.buffered(), count);
             for (std::size_t i = 0; i < count; ++i)
                 ++mix_.weight[source_.buffered()[i]];
@@ -515,7 +572,7 @@ bool ParallelRun::publish(std::uint64_t upTo)
         for (; next < end; ++next) {
             const std::uint64_t s = StoredAt + next;
             const std::uint8_t old = feed.bytes[(s - RingSize) & WindowMask];
-            copyIntoRing(feed.bytes, Window, s, &old, 1);
+            feedBytes(s, &old, 1);
         }
     }
     if (next == published_)
