@@ -763,9 +763,19 @@ bool SharingPlan::sharingPays() const
 
 bool SharingPlan::decideAlone(std::uint64_t step)
 {
+    if (trial_ && !trialTimed_) {
+        // The trial's first check only settles it: just after the workers
+        // stop, the scheduler has yet to spread the other programs' threads
+        // out again, and the calling thread alone looks slower than it is.
+        trialTimed_ = true;
+        startStretch(step);
+        nextCheck_ = step + checkSteps_;
+        return false;
+    }
     const Times alone = stretchTimes(step, false);
     if (trial_) {
         trial_ = false;
+        trialTimed_ = false;
         if (alone.wallPerStep < trialSharedPerStep_) {
             info_.wentAlone = true;
             nextCheck_ = step + aloneGap_;
