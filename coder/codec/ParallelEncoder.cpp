@@ -785,6 +785,7 @@ bool SharingPlan::decideAlone(std::uint64_t step)
         }
         paceFrom_ = step + sharedGap_;
         sharedGap_ *= 2;
+        trialAlonePerStep_ = alone.wallPerStep;
         return true;
     }
     aloneProcessorPerStep_ = alone.processorPerStep;
@@ -794,10 +795,12 @@ bool SharingPlan::decideAlone(std::uint64_t step)
     return false;
 }
 
-// Slower than the calling thread alone would be on an idle machine.
+// Slower than the calling thread alone would be on an idle machine; after a
+// trial the workers won, slower than the calling thread was in that trial (the
+// load changes).
 bool SharingPlan::slowerThanAlone(std::uint64_t step, const Times &shared) const
 {
-    return watchPace_ && step >= paceFrom_ && shared.wallPerStep > aloneProcessorPerStep_;
+    return watchPace_ && shared.wallPerStep > (step >= paceFrom_ ? aloneProcessorPerStep_ : trialAlonePerStep_);
 }
 
 SharingPlan::Verdict SharingPlan::checkShared(std::uint64_t step, const std::uint8_t (&owner)[256],

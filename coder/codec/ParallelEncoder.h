@@ -108,7 +108,8 @@ private:
     bool trial_ = false;               // alone to compare with the workers' pace
     bool trialTimed_ = false;          // the trial's timed part has begun
     double trialSharedPerStep_ = 0;
-    std::uint64_t paceFrom_ = 0;       // no pace trial before this step
+    double trialAlonePerStep_ = 0;     // wall time, of the last trial the workers won
+    std::uint64_t paceFrom_ = 0;       // the stricter pace from this step
     std::uint64_t sharedGap_;
     std::uint64_t aloneGap_;
 };
