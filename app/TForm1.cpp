@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProxyStyle>
@@ -27,6 +28,11 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
+#include <array>
+#include <future>
+#include <string_view>
 
 TForm1 *Form1 = nullptr;
 
@@ -44,6 +50,26 @@ QImage loadPicture(const char *name)
     QFile file(QStringLiteral(":/pictures/%1.jpg").arg(QLatin1String(name)));
     file.open(QIODevice::ReadOnly);
     return decodeJpeg(file.readAll());
+}
+
+const std::array PictureNames = {"Image1", "Image2", "Image3", "Image4", "Image5",
+                                 "Image6", "Image9", "Image10", "Image11"};
+
+// The pictures decode each on a thread of its own, beside the filling of the
+// font database that the first label needs, and all are done before a control
+// is made. Where no thread can be had the work runs here instead.
+std::array<QImage, PictureNames.size()> decodePictures()
+{
+    constexpr auto policy = std::launch::async | std::launch::deferred;
+    auto fonts = std::async(policy, [] { QFontDatabase::families(); });
+    std::array<std::future<QImage>, PictureNames.size()> decoding;
+    for (size_t i = 0; i < PictureNames.size(); ++i)
+        decoding[i] = std::async(policy, loadPicture, PictureNames[i]);
+    std::array<QImage, PictureNames.size()> pictures;
+    for (size_t i = 0; i < PictureNames.size(); ++i)
+        pictures[i] = decoding[i].get();
+    fonts.get();
+    return pictures;
 }
 
 // Tool-bar buttons stand edge to edge from the bar's left end.
@@ -136,7 +162,11 @@ TForm1::~TForm1()
 void TForm1::createControls()
 {
     QWidget *s = surface_;
-    const auto picture = [s](const char *name) { return new PictureControl(s, loadPicture(name)); };
+    const std::array<QImage, PictureNames.size()> pictures = decodePictures();
+    const auto picture = [s, &pictures](const char *name) {
+        const auto at = std::find(PictureNames.begin(), PictureNames.end(), std::string_view(name));
+        return new PictureControl(s, pictures[static_cast<size_t>(at - PictureNames.begin())]);
+    };
     const auto label = [s](const char *caption, int height, QColor colour) {
         return new LabelControl(s, QString::fromUtf8(caption), height, colour);
     };

@@ -68,7 +68,9 @@ int main(int argc, char **argv)
         return 1;
     }
     qInstallMessageHandler(holdStartUpMessage);
+    std::jthread fontConfiguration = readFontConfiguration();
     Application app(argc, argv);
+    fontConfiguration.join();
     passHeldMessagesOn();
     installFontSubstitutes();
     try {

@@ -4,6 +4,7 @@
 
 #include <gst/gst.h>
 
+#include <dlfcn.h>
 #include <vector>
 
 namespace {
@@ -27,26 +28,63 @@ const std::vector<Provider> Providers = {
 
 const QString Lead = QStringLiteral("The media player cannot work on this system: ");
 
+// GStreamer is loaded only here, when the check runs: linked into the
+// program, it and what it needs would be loaded at every start-up. Qt's
+// media service later loads the same library, which is then already there.
+struct GStreamer {
+    decltype(&gst_init_check) initCheck = nullptr;
+    decltype(&gst_element_factory_find) findFactory = nullptr;
+    decltype(&gst_object_unref) unref = nullptr;
+    decltype(&g_error_free) freeError = nullptr;
+
+    template <class Function>
+    static bool resolve(void *library, const char *name, Function &function)
+    {
+        function = reinterpret_cast<Function>(dlsym(library, name));
+        return function != nullptr;
+    }
+
+    // Nothing when the library and its functions are there, else the
+    // loader's reason. The library stays loaded for the media service.
+    static std::optional<QString> load(GStreamer &gst)
+    {
+        void *library = dlopen("libgstreamer-1.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+        if (library && resolve(library, "gst_init_check", gst.initCheck)
+            && resolve(library, "gst_element_factory_find", gst.findFactory)
+            && resolve(library, "gst_object_unref", gst.unref) && resolve(library, "g_error_free", gst.freeError))
+            return std::nullopt;
+        const char *reason = dlerror();
+        return QString::fromLocal8Bit(reason ? reason : "no reason given");
+    }
+};
+
 std::optional<QString> findFault()
 {
     // Another media backend chosen for Qt does not go through GStreamer.
     if (qEnvironmentVariable("QT_MEDIA_BACKEND", QStringLiteral("gstreamer")) != QLatin1String("gstreamer"))
         return std::nullopt;
 
-    GError *error = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &error)) {
-        const QString reason = error ? QString::fromUtf8(error->message) : QStringLiteral("no reason given");
-        g_clear_error(&error);
+    const auto doesNotStart = [](const QString &reason) {
         return Lead + QStringLiteral("GStreamer does not start (%1). It comes with the Debian package "
                                      "libgstreamer1.0-0.").arg(reason);
+    };
+    GStreamer gst;
+    if (const std::optional<QString> reason = GStreamer::load(gst))
+        return doesNotStart(*reason);
+    GError *error = nullptr;
+    if (!gst.initCheck(nullptr, nullptr, &error)) {
+        const QString reason = error ? QString::fromUtf8(error->message) : QStringLiteral("no reason given");
+        if (error)
+            gst.freeError(error);
+        return doesNotStart(reason);
     }
 
     QStringList missing, packages;
     for (const Provider &provider : Providers) {
         bool lacking = false;
         for (const char *name : provider.elements) {
-            if (GstElementFactory *factory = gst_element_factory_find(name)) {
-                gst_object_unref(factory);
+            if (GstElementFactory *factory = gst.findFactory(name)) {
+                gst.unref(factory);
                 continue;
             }
             missing << QString::fromLatin1(name);

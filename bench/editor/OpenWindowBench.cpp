@@ -17,6 +17,7 @@
 #include "EditorDocument.h"
 #include "FindDialog.h"
 #include "Fonts.h"
+#include "PrivateXServer.h"
 #include "RichEditBox.h"
 #include "TForm1.h"
 
@@ -36,9 +37,6 @@
 #include <QTextEdit>
 #include <QWindow>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -330,37 +328,15 @@ int child(const QString &kind, const QString &respond, const QStringList &files)
 
 // ---- The driver ----
 
-// Starts Xvfb on a free display; gives its number, or -1.
-int startXvfb(pid_t &pid)
-{
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return -1;
-    pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], 3);
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    char number[32] = {};
-    const ssize_t got = read(pipeFds[0], number, sizeof number - 1);
-    close(pipeFds[0]);
-    return got > 0 ? std::atoi(number) : -1;
-}
-
 using Results = std::map<std::string, double>;
 
-Results runChild(const QString &self, int display, bool bridge, const QString &kind, const QString &respond,
+Results runChild(const QString &self, const QString &display, bool bridge, const QString &kind, const QString &respond,
                  const QStringList &files)
 {
     // A session bus of its own, with the accessibility bus started on it as a
     // desktop session does: without that bus the bridge stays off whatever
     // the variable says.
-    QString command = QStringLiteral("env %2 DISPLAY=:%1 QT_QPA_PLATFORM=xcb dbus-run-session -- sh -c "
+    QString command = QStringLiteral("env %2 DISPLAY=%1 QT_QPA_PLATFORM=xcb dbus-run-session -- sh -c "
                                      "'dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
                                      "org.a11y.Bus.GetAddress >/dev/null 2>&1; exec \"$0\" \"$@\"' %3 --child %4 %5")
                           .arg(display)
@@ -407,12 +383,12 @@ Results medians(int runs, const std::function<Results()> &run)
 int driver(const QString &self, int runs, const QString &dir)
 {
     generate(dir);
-    pid_t xvfb = 0;
-    const int display = startXvfb(xvfb);
-    if (display < 0) {
+    PrivateXServer xvfb;
+    if (!xvfb.start()) {
         std::fprintf(stderr, "cannot start Xvfb\n");
         return 1;
     }
+    const QString display = QString::fromStdString(xvfb.display());
     const QString oneLine = dir + QStringLiteral("/one-line.txt");
     const auto path = [&](const char *name) { return dir + QLatin1Char('/') + QLatin1String(name); };
     std::printf("median of %d runs each, wall and processor seconds until the event loop is idle, resident MB\n", runs);
@@ -463,8 +439,6 @@ int driver(const QString &self, int runs, const QString &dir)
         }
         std::fflush(stdout);
     }
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
     return 0;
 }
 

@@ -1,6 +1,8 @@
 // Start-up, whole process: from exec to the first window mapped on an X
 // server of the benchmark's own (Xvfb), for Quillvane and for a bare Qt
 // window, runs taken in turn; prints the medians and their ratio.
+#include "PrivateXServer.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -42,28 +44,6 @@ void silence()
     dup2(null, STDERR_FILENO);
 }
 
-// Starts Xvfb on a free display; gives its number.
-int startXvfb(pid_t &pid)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        silence();
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
-               static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    char buffer[16] = {};
-    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    return n > 0 ? std::atoi(buffer) : -1;
-}
-
 // Runs `program` until its first top-level window is mapped.
 Run timeStart(xcb_connection_t *x, const std::string &program)
 {
@@ -102,20 +82,18 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
-    pid_t xvfb = 0;
-    const int display = startXvfb(xvfb);
-    if (display < 0) {
+    PrivateXServer xvfb;
+    if (!xvfb.start("1280x800x24")) {
         std::fprintf(stderr, "qvstartup-bench: Xvfb did not start\n");
         return 1;
     }
-    const std::string name = ":" + std::to_string(display);
+    const std::string &name = xvfb.display();
     setenv("DISPLAY", name.c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
     unsetenv("WAYLAND_DISPLAY");
     xcb_connection_t *x = xcb_connect(name.c_str(), nullptr);
     if (xcb_connection_has_error(x)) {
         std::fprintf(stderr, "qvstartup-bench: cannot reach Xvfb on %s\n", name.c_str());
-        kill(xvfb, SIGTERM);
         return 1;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
@@ -132,15 +110,12 @@ int main(int argc, char **argv)
             const Run run = timeStart(x, programs[p]);
             if (run.wallMs < 0) {
                 std::fprintf(stderr, "qvstartup-bench: %s mapped no window\n", programs[p].c_str());
-                kill(xvfb, SIGTERM);
                 return 1;
             }
             wall[p].push_back(run.wallMs);
             cpu[p].push_back(run.cpuMs);
         }
     xcb_disconnect(x);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
 
     std::printf("exec to window mapped on Xvfb, median of %d runs each\n", runs);
     const char *labels[2] = {"bare Qt window", "quillvane"};

@@ -2,6 +2,7 @@
 // they are, how they look and in which order focus moves through them.
 
 #include "HelpViewer.h"
+#include "JpegPicture.h"
 #include "PlayerStrip.h"
 #include "RichEditBox.h"
 #include "WindowFixture.h"
@@ -103,6 +104,22 @@ TEST(Window, PicturesAreDecodedAtTheirOwnSize)
     };
     for (const auto &[control, size] : pictures)
         EXPECT_EQ(control->picture().size(), size) << control->objectName().toStdString();
+}
+
+// The pictures decode side by side: each control still holds its own file's
+// picture, pixel for pixel as one decode alone gives it.
+TEST(Window, EachPictureIsItsOwnFilesDecodedAlone)
+{
+    Scripted s;
+    const auto pictures = s.form.clientSurface()->findChildren<PictureControl *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(pictures.size(), 9);
+    for (const PictureControl *control : pictures) {
+        QFile file(QStringLiteral(":/pictures/%1.jpg").arg(control->objectName()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << control->objectName().toStdString();
+        const QImage alone = decodeJpeg(file.readAll());
+        ASSERT_FALSE(alone.isNull());
+        EXPECT_EQ(control->picture(), alone) << control->objectName().toStdString();
+    }
 }
 
 TEST(Window, PictureSmallerThanItsControlLetsTheWindowColourShow)
