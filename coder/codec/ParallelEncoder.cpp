@@ -86,6 +86,11 @@ constexpr std::uint64_t LookAfterNanos = 5000000;
 // (and twice as many after each further trial it lost): the workers before the
 // next trial, or the calling thread alone before the workers try again.
 constexpr std::uint64_t FirstTrialGap = 8;
+// After a trial the calling thread won, the workers try again only if the
+// calling thread alone had a processor nearly to itself meanwhile (its wall
+// time at most this many times its processor time): otherwise the processors
+// are busy with other work, and the workers would lose again.
+constexpr double BusyWallFactor = 1.1;
 
 using RingTrees = MatchTrees<RingSize>;
 using WindowTrees = MatchTrees<Window>;
@@ -779,6 +784,7 @@ bool SharingPlan::decideAlone(std::uint64_t step)
         trialTimed_ = false;
         if (alone.wallPerStep < trialSharedPerStep_) {
             info_.wentAlone = true;
+            waitingOutGap_ = true;
             nextCheck_ = step + aloneGap_;
             aloneGap_ *= 2;
             return false;
@@ -787,6 +793,11 @@ bool SharingPlan::decideAlone(std::uint64_t step)
         sharedGap_ *= 2;
         trialAlonePerStep_ = alone.wallPerStep;
         return true;
+    }
+    if (waitingOutGap_ && alone.wallPerStep > BusyWallFactor * alone.processorPerStep) {
+        nextCheck_ = step + aloneGap_;
+        startStretch(step);
+        return false;
     }
     aloneProcessorPerStep_ = alone.processorPerStep;
     if (!automatic_ || sharingPays())
@@ -838,6 +849,7 @@ SharingPlan::Verdict SharingPlan::checkShared(std::uint64_t step, const std::uin
 void SharingPlan::sharedFrom(std::uint64_t step)
 {
     ++info_.sharings;
+    waitingOutGap_ = false;
     info_.workers = std::max(info_.workers, workers_);
     nextCheck_ = step + checkSteps_;
     if (watchPace_ && !pace_.simulated())

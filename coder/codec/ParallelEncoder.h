@@ -45,7 +45,9 @@ struct ByteMix {
 //    ends within milliseconds). The quicker goes on; the loser gets its next
 //    chance after a wait that doubles with each trial it loses, so that on a
 //    busy machine the run goes on alone nearly all the time, and takes the
-//    workers back once the processors are free again.
+//    workers back once the processors are free again. At the end of such a
+//    wait the workers get their chance only if the calling thread alone had a
+//    processor nearly to itself meanwhile; if not, it waits as long again.
 class SharingPlan {
 public:
     enum class Verdict { Keep, ShareAgain, GoAlone };
@@ -110,6 +112,7 @@ private:
     double trialSharedPerStep_ = 0;
     double trialAlonePerStep_ = 0;     // wall time, of the last trial the workers won
     std::uint64_t paceFrom_ = 0;       // the stricter pace from this step
+    bool waitingOutGap_ = false;       // alone after a trial the calling thread won
     std::uint64_t sharedGap_;
     std::uint64_t aloneGap_;
 };
