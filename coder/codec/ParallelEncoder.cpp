@@ -64,9 +64,8 @@ constexpr std::uint64_t WriterBatch = 4096;
 constexpr std::uint64_t WorkerBatch = 256;
 constexpr int MostWorkers = 16;
 // The automatic choice: beyond this many, the busiest tree (often the space's)
-// sets the pace, and each more worker buys a few per cent of wall time for
-// several of processor time.
-constexpr int DefaultWorkers = 5;
+// sets the pace and more workers only wait.
+constexpr int DefaultWorkers = 6;
 constexpr std::uint64_t Never = ~std::uint64_t{0};
 
 // The plan's checks: how often, and their margins.
