@@ -63,8 +63,9 @@ constexpr std::uint64_t WriterBatch = 4096;
 // A worker tells how far it is after this many steps.
 constexpr std::uint64_t WorkerBatch = 256;
 constexpr int MostWorkers = 16;
-// The automatic choice: beyond this many, the busiest tree (often the space's)
-// sets the pace and more workers only wait.
+// The automatic choice: six keeps the wall time at gzip -6's on text; beyond
+// it the busiest tree (often the space's) sets the pace, and more workers buy
+// little wall time for more processor time.
 constexpr int DefaultWorkers = 6;
 constexpr std::uint64_t Never = ~std::uint64_t{0};
 
