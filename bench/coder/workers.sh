@@ -55,7 +55,7 @@ measure "$work/text" "$encoder" 0
 cp "$work/out" "$work/reference"
 oneWall=$WALL oneCpu=$CPU
 row "qvk-encoder 0 (one thread)" "$WALL" "$CPU" "1.00"
-for workers in 1 2 3 4 6 8; do
+for workers in 1 2 3 4 5 6 8; do
   measure "$work/text" "$encoder" "$workers"
   row "qvk-encoder $workers" "$WALL" "$CPU" "$(ratio "$CPU" "$oneCpu")"
 done

@@ -21,10 +21,16 @@
 // slowest worker is thousands of steps further, woken by that worker alone.
 #include "ParallelEncoder.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -57,8 +63,9 @@ constexpr std::uint64_t WriterBatch = 4096;
 // A worker tells how far it is after this many steps.
 constexpr std::uint64_t WorkerBatch = 256;
 constexpr int MostWorkers = 16;
-// The automatic choice: beyond this many, the busiest tree (often the space's)
-// sets the pace and more workers only wait.
+// The automatic choice: six keeps the wall time at gzip -6's on text; beyond
+// it the busiest tree (often the space's) sets the pace, and more workers buy
+// little wall time for more processor time.
 constexpr int DefaultWorkers = 6;
 constexpr std::uint64_t Never = ~std::uint64_t{0};
 
@@ -79,6 +86,11 @@ constexpr std::uint64_t LookAfterNanos = 5000000;
 // (and twice as many after each further trial it lost): the workers before the
 // next trial, or the calling thread alone before the workers try again.
 constexpr std::uint64_t FirstTrialGap = 8;
+// After a trial the calling thread won, the workers try again only if the
+// calling thread alone had a processor nearly to itself meanwhile (its wall
+// time at most this many times its processor time): otherwise the processors
+// are busy with other work, and the workers would lose again.
+constexpr double BusyWallFactor = 1.1;
 
 using RingTrees = MatchTrees<RingSize>;
 using WindowTrees = MatchTrees<Window>;
@@ -91,9 +103,10 @@ inline void cpuRelax()
 #endif
 }
 
-// A wait for another thread's progress: spins very briefly (a wake-up costs
-// more than a few hundred pauses), then sleeps until the other side calls
-// wake(). wake() costs a load when nobody sleeps.
+// A wait for another thread's progress: spins very briefly, then sleeps
+// until the other side calls wake(). wake() costs a load when nobody sleeps.
+// The futex is called directly: std::atomic::wait first spins again and
+// yields the processor over and over, which is processor time for nothing.
 class Signal {
 public:
     template <class Ready>
@@ -111,7 +124,8 @@ public:
                 sleepers_.fetch_sub(1);
                 return;
             }
-            epoch_.wait(seen);
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&epoch_), FUTEX_WAIT_PRIVATE, seen, nullptr,
+                    nullptr, 0);
             sleepers_.fetch_sub(1);
             if (ready())
                 return;
@@ -123,13 +137,15 @@ public:
     {
         if (sleepers_.load() != 0) {
             epoch_.fetch_add(1);
-            epoch_.notify_all();
+            syscall(SYS_futex, reinterpret_cast<std::uint32_t *>(&epoch_), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+                    nullptr, 0);
         }
     }
 
 private:
-    static constexpr int SpinRounds = 200;
+    static constexpr int SpinRounds = 50;
     alignas(64) std::atomic<std::uint32_t> epoch_{0};
+    static_assert(sizeof epoch_ == sizeof(std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
     std::atomic<int> sleepers_{0};
 };
 
@@ -138,6 +154,9 @@ struct Feed {
     // Stream position s at bytes[s % Window], positions 0..16 repeated after
     // the end so that keys read on without wrapping.
     alignas(64) std::uint8_t bytes[Window + MaxMatch - 1];
+    // Beside each byte, the worker that owns its tree, so that a worker
+    // finds its own strings sixteen at a time.
+    alignas(64) std::uint8_t owners[Window + MaxMatch - 1];
     alignas(64) std::atomic<std::uint64_t> published{0}; // the steps below this have their bytes
     std::atomic<std::uint64_t> lastStep{Never};          // the run's last step, once the source has ended
     std::atomic<std::uint64_t> stopAt{Never};            // the stretch ends before this step
@@ -148,6 +167,7 @@ struct Feed {
 
 struct Worker {
     WindowTrees trees;
+    std::uint8_t index; // in the worker set
     // The match of the insertion at stream position s, at s % Window:
     // length << 16 | ring position.
     std::uint32_t results[Window];
@@ -256,6 +276,7 @@ private:
     void takeOverTrees();
     void work(Worker &worker);
     bool publish(std::uint64_t upTo);
+    void feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count);
     bool hasSourceByte(std::uint64_t step);
     void awaitStep(std::uint64_t step);
     void takeMatchOf(std::uint64_t step);
@@ -289,6 +310,7 @@ ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint6
         worker->trees.clear();
         worker->trees.parent[WindowTrees::None] = Unwritten;
         worker->scratchWritten = false;
+        worker->index = static_cast<std::uint8_t>(i);
         for (int c = 0; c < 256; ++c)
             worker->mine[c] = owner_[c] == i;
         worker->done.store(firstStep_);
@@ -302,9 +324,12 @@ ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint6
 void ParallelRun::takeOverTrees()
 {
     Feed &feed = *feed_;
-    for (std::uint64_t s = code_ - StartPosition; s <= code_ + MaxMatch - 1; ++s)
+    for (std::uint64_t s = code_ - StartPosition; s <= code_ + MaxMatch - 1; ++s) {
         feed.bytes[s & WindowMask] = RingBuffer[s & RingMask];
+        feed.owners[s & WindowMask] = owner_[RingBuffer[s & RingMask]];
+    }
     std::memcpy(feed.bytes + Window, feed.bytes, MaxMatch - 1);
+    std::memcpy(feed.owners + Window, feed.owners, MaxMatch - 1);
 
     // Live nodes sit at the ring's last 4,079 stream positions up to the code position.
     auto streamOf = [&](std::uint32_t ringPosition) { return code_ - ((code_ - ringPosition) & RingMask); };
@@ -391,7 +416,35 @@ void ParallelRun::work(Worker &worker)
             // without branches: whose tree a string is in is a coin toss.
             std::uint32_t ops[2 * WorkerBatch];
             std::uint32_t count = 0;
-            for (std::uint32_t i = 0; i < stop - k; ++i) {
+            std::uint32_t i = 0;
+#if defined(__SSE2__)
+            // Sixteen steps at a time: the bits of a mask, 2t for the removal
+            // of step t and 2t + 1 for its insertion, are the operations.
+            const __m128i me = _mm_set1_epi8(static_cast<char>(worker.index));
+            auto mineOf = [&](std::uint64_t position) {
+                const __m128i owners =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(feed.owners + (position & WindowMask)));
+                return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(owners, me)));
+            };
+            auto spread = [](std::uint32_t x) {
+                x = (x | x << 8) & 0x00FF00FFu;
+                x = (x | x << 4) & 0x0F0F0F0Fu;
+                x = (x | x << 2) & 0x33333333u;
+                return (x | x << 1) & 0x55555555u;
+            };
+            for (; i + 16 <= stop - k; i += 16) {
+                const std::uint64_t j = k + i;
+                std::uint32_t insertions = mineOf(j + InsertedAt);
+                if (last - j < 16)
+                    insertions &= ~(1u << (last - j));
+                std::uint32_t both = spread(mineOf(j - RemovedBehind)) | spread(insertions) << 1;
+                while (both != 0) {
+                    ops[count++] = 2 * i + static_cast<std::uint32_t>(__builtin_ctz(both));
+                    both &= both - 1;
+                }
+            }
+#endif
+            for (; i < stop - k; ++i) {
                 const std::uint64_t j = k + i;
                 ops[count] = 2 * i;
                 count += worker.mine[bytes[(j - RemovedBehind) & WindowMask]];
@@ -473,6 +526,23 @@ std::uint64_t ParallelRun::slowestDone() const
     return slowest;
 }
 
+// Source bytes into the window at stream position `at`, with their owners.
+void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count)
+{
+    Feed &feed = *feed_;
+    copyIntoRing(feed.bytes, Window, at, data, count);
+    while (count > 0) {
+        std::uint8_t owners[1024];
+        const std::size_t piece = std::min(count, sizeof owners);
+        for (std::size_t i = 0; i < piece; ++i)
+            owners[i] = owner_[data[i]];
+        copyIntoRing(feed.owners, Window, at, owners, piece);
+        at += piece;
+        data += piece;
+        count -= piece;
+    }
+}
+
 // Reads the next source bytes for the steps up to `upTo` that the window has
 // room for (or, once the source has ended, the old ring bytes the last steps
 // read) and publishes their steps. False when there was nothing to publish.
@@ -487,7 +557,7 @@ bool ParallelRun::publish(std::uint64_t upTo)
         while (next < limit && source_.fill()) {
             const std::size_t count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(source_.bufferedSize(), limit - next));
-            copyIntoRing(feed.bytes, Window, StoredAt + next, source_.buffered(), count);
+            feedBytes(StoredAt + next, source_.buffered(), count);
             copyIntoRing(RingBuffer, RingSize, StoredAt + next, source_.buffered(), count);
             for (std::size_t i = 0; i < count; ++i)
                 ++mix_.weight[source_.buffered()[i]];
@@ -508,7 +578,7 @@ bool ParallelRun::publish(std::uint64_t upTo)
         for (; next < end; ++next) {
             const std::uint64_t s = StoredAt + next;
             const std::uint8_t old = feed.bytes[(s - RingSize) & WindowMask];
-            copyIntoRing(feed.bytes, Window, s, &old, 1);
+            feedBytes(s, &old, 1);
         }
     }
     if (next == published_)
@@ -699,18 +769,35 @@ bool SharingPlan::sharingPays() const
 
 bool SharingPlan::decideAlone(std::uint64_t step)
 {
+    if (trial_ && !trialTimed_) {
+        // The trial's first check only settles it: just after the workers
+        // stop, the scheduler has yet to spread the other programs' threads
+        // out again, and the calling thread alone looks slower than it is.
+        trialTimed_ = true;
+        startStretch(step);
+        nextCheck_ = step + checkSteps_;
+        return false;
+    }
     const Times alone = stretchTimes(step, false);
     if (trial_) {
         trial_ = false;
+        trialTimed_ = false;
         if (alone.wallPerStep < trialSharedPerStep_) {
             info_.wentAlone = true;
+            waitingOutGap_ = true;
             nextCheck_ = step + aloneGap_;
             aloneGap_ *= 2;
             return false;
         }
         paceFrom_ = step + sharedGap_;
         sharedGap_ *= 2;
+        trialAlonePerStep_ = alone.wallPerStep;
         return true;
+    }
+    if (waitingOutGap_ && alone.wallPerStep > BusyWallFactor * alone.processorPerStep) {
+        nextCheck_ = step + aloneGap_;
+        startStretch(step);
+        return false;
     }
     aloneProcessorPerStep_ = alone.processorPerStep;
     if (!automatic_ || sharingPays())
@@ -719,10 +806,12 @@ bool SharingPlan::decideAlone(std::uint64_t step)
     return false;
 }
 
-// Slower than the calling thread alone would be on an idle machine.
+// Slower than the calling thread alone would be on an idle machine; after a
+// trial the workers won, slower than the calling thread was in that trial (the
+// load changes).
 bool SharingPlan::slowerThanAlone(std::uint64_t step, const Times &shared) const
 {
-    return watchPace_ && step >= paceFrom_ && shared.wallPerStep > aloneProcessorPerStep_;
+    return watchPace_ && shared.wallPerStep > (step >= paceFrom_ ? aloneProcessorPerStep_ : trialAlonePerStep_);
 }
 
 SharingPlan::Verdict SharingPlan::checkShared(std::uint64_t step, const std::uint8_t (&owner)[256],
@@ -760,6 +849,7 @@ SharingPlan::Verdict SharingPlan::checkShared(std::uint64_t step, const std::uin
 void SharingPlan::sharedFrom(std::uint64_t step)
 {
     ++info_.sharings;
+    waitingOutGap_ = false;
     info_.workers = std::max(info_.workers, workers_);
     nextCheck_ = step + checkSteps_;
     if (watchPace_ && !pace_.simulated())

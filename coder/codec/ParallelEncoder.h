@@ -40,12 +40,14 @@ struct ByteMix {
 //    automatic choice, where sharing no longer pays, the run goes on alone.
 //  - Pace (automatic choice, or a test pace): a stretch with workers slower
 //    than the calling thread's own processor time alone is followed by a
-//    trial stretch alone (with the clocks, this is looked at every few
-//    thousand steps, so that a stretch that crawls ends within milliseconds).
-//    The quicker goes on; the loser gets its next chance after a wait that
-//    doubles with each trial it loses, so that on a busy machine the run goes
-//    on alone nearly all the time, and takes the workers back once the
-//    processors are free again.
+//    trial stretch alone, timed from its second check (with the clocks, this
+//    is looked at every few thousand steps, so that a stretch that crawls
+//    ends within milliseconds). The quicker goes on; the loser gets its next
+//    chance after a wait that doubles with each trial it loses, so that on a
+//    busy machine the run goes on alone nearly all the time, and takes the
+//    workers back once the processors are free again. At the end of such a
+//    wait the workers get their chance only if the calling thread alone had a
+//    processor nearly to itself meanwhile; if not, it waits as long again.
 class SharingPlan {
 public:
     enum class Verdict { Keep, ShareAgain, GoAlone };
@@ -106,8 +108,11 @@ private:
     std::uint64_t stretchProcessor_ = 0;
     double aloneProcessorPerStep_ = 0; // of the last stretch alone
     bool trial_ = false;               // alone to compare with the workers' pace
+    bool trialTimed_ = false;          // the trial's timed part has begun
     double trialSharedPerStep_ = 0;
-    std::uint64_t paceFrom_ = 0;       // no pace trial before this step
+    double trialAlonePerStep_ = 0;     // wall time, of the last trial the workers won
+    std::uint64_t paceFrom_ = 0;       // the stricter pace from this step
+    bool waitingOutGap_ = false;       // alone after a trial the calling thread won
     std::uint64_t sharedGap_;
     std::uint64_t aloneGap_;
 };

@@ -323,6 +323,9 @@ TEST_F(LzssDifferential, WorkersAndTheCallingThreadTakeTurnsAsTheirPaceSays)
         // A trial after the first check, which the calling thread wins; the
         // workers get another chance after 8, 16, 32 checks...
         {"cannot keep up", {10, 10, 100, 4000}, true, 4, 6},
+        // The same, but the calling thread alone gets only half a processor:
+        // the other processors are busy, and the workers get no other chance.
+        {"cannot keep up on a busy machine", {10, 20, 100, 4000}, true, 1, 1},
         // Each trial goes back to the workers: after the first check, then 8,
         // 16, 32 checks later...
         {"quicker under load", {10, 30, 20, 4000}, false, 5, 7},
