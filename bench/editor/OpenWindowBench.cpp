@@ -15,6 +15,7 @@
 #include "DocumentFormat.h"
 #include "EditCommands.h"
 #include "EditorDocument.h"
+#include "FileNamePrompts.h"
 #include "FindDialog.h"
 #include "Fonts.h"
 #include "PrivateXServer.h"
@@ -213,21 +214,6 @@ Window bareWindow(QMainWindow &window)
             },
             nullptr};
 }
-
-// Answers the open dialog with the next file name.
-class FileNamePrompts : public Prompts {
-public:
-    QString next;
-    MsgResult messageBox(const QString &text, const QString &, MsgButtons, MsgIcon) override
-    {
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return MsgResult::Ok;
-    }
-    std::optional<QString> chooseFile(FileDialog &) override { return next; }
-    std::optional<FontChoice> chooseFont(const FontChoice &) override { return std::nullopt; }
-    void showHelpContents(const QString &) override {}
-    void openUrl(const QUrl &) override {}
-};
 
 Window programWindow(TForm1 &form, FileNamePrompts &prompts)
 {

@@ -3,6 +3,7 @@
 // of the media service included, with how many frames reached Panel1 and
 // how many times it was painted. Run it on a real X server. See README.md.
 
+#include "FileNamePrompts.h"
 #include "Fonts.h"
 #include "PlayerPage.h"
 #include "PlayerStrip.h"
@@ -22,24 +23,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-// Answers the open dialog with the clip; nothing else is expected.
-class ClipPrompts : public Prompts {
-public:
-    explicit ClipPrompts(QString clip) : clip_(std::move(clip)) {}
-    MsgResult messageBox(const QString &text, const QString &, MsgButtons, MsgIcon) override
-    {
-        std::fprintf(stderr, "box: %s\n", qPrintable(text));
-        return MsgResult::Ok;
-    }
-    std::optional<QString> chooseFile(FileDialog &) override { return clip_; }
-    std::optional<FontChoice> chooseFont(const FontChoice &) override { return std::nullopt; }
-    void showHelpContents(const QString &) override {}
-    void openUrl(const QUrl &) override {}
-
-private:
-    QString clip_;
-};
 
 class PaintCounter : public QObject {
 public:
@@ -89,7 +72,7 @@ int main(int argc, char **argv)
     const QString clip = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
 
-    TForm1 form(std::make_unique<ClipPrompts>(clip));
+    TForm1 form(std::make_unique<FileNamePrompts>(clip));
     form.show();
     form.Image11Click(&form);
     form.Image10Click(&form);
