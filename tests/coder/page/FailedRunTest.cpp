@@ -416,6 +416,9 @@ TEST_F(CodingPageTest, RunEndedByASignal)
     const char *files = std::getenv("QV_TEST_FILES");
     if (!files || !std::getenv(SignalVariable))
         GTEST_SKIP() << "the other half of ARunEndedByASignalLeavesTheOldTargetAndNothingElse";
+    // The run works in the parent's folder, and the signal ends this process
+    // before the fixture could remove its own.
+    dir.remove();
     SetDiagnostics(nullptr);
     SetReplaceHook(signalBeforeTheName);
     start(Coding, QString::fromLocal8Bit(files) + "/source", QString::fromLocal8Bit(files) + "/t.qvk");
