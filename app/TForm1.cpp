@@ -18,8 +18,10 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QResource>
 #include <QPushButton>
@@ -88,6 +90,31 @@ Pictures decodePictures()
     return pictures;
 }
 
+constexpr int GlyphCount = 24;
+
+// The window icon at its two sizes and the glyphs of the tool bar and menus.
+struct IconImages {
+    QImage small, large;
+    std::array<QImage, GlyphCount> glyphs;
+};
+
+// Read as images on a thread of their own while the window makes its
+// controls: the first image read makes Qt look through its image-format
+// plugins, a few ms that need not be the window's.
+std::future<IconImages> startReadingIcons()
+{
+    return std::async(AnyThread, [] {
+        const auto read = [](const QString &file) { return QImageReader(file).read(); };
+        IconImages icons;
+        icons.small = read(QStringLiteral(":/icon/quillvane-16.png"));
+        icons.large = read(QStringLiteral(":/icon/quillvane-32.png"));
+        for (int i = 0; i < GlyphCount; ++i)
+            icons.glyphs[static_cast<size_t>(i)] =
+                read(QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        return icons;
+    });
+}
+
 // Tool-bar buttons stand edge to edge from the bar's left end.
 class ToolBarStyle : public QProxyStyle {
 public:
@@ -143,16 +170,13 @@ void TForm1::startDecodingPictures()
 TForm1::TForm1(std::unique_ptr<Prompts> prompts) : prompts_(std::move(prompts))
 {
     loadResources();
+    std::future<IconImages> icons = startReadingIcons();
     installAccessibility();
     if (!prompts_)
         prompts_ = std::make_unique<QtPrompts>(this, [this](const QString &file) { showHelp(file); });
 
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quillvane"));
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icon/quillvane-16.png"), QSize(16, 16));
-    icon.addFile(QStringLiteral(":/icon/quillvane-32.png"), QSize(32, 32));
-    setWindowIcon(icon);
     setFont(windowFont());
 
     // The client surface scrolls when the window is smaller than its controls.
@@ -167,10 +191,13 @@ TForm1::TForm1(std::unique_ptr<Prompts> prompts) : prompts_(std::move(prompts))
     scrollArea_->setWidget(surface_);
     setCentralWidget(scrollArea_);
 
-    for (int i = 0; i < 24; ++i)
-        ImageList1.push_back(QIcon(QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0'))));
-
     createControls();
+    const IconImages images = icons.get();
+    QIcon icon(QPixmap::fromImage(images.small));
+    icon.addPixmap(QPixmap::fromImage(images.large));
+    setWindowIcon(icon);
+    for (const QImage &glyph : images.glyphs)
+        ImageList1.push_back(QIcon(QPixmap::fromImage(glyph)));
     editor = std::make_unique<EditorDocument>(*prompts_, RichEdit1, StatusBar1);
     editCommands = std::make_unique<EditCommands>(*prompts_, RichEdit1, ImageList1, this);
     coding = std::make_unique<CodingPage>(*prompts_, Edit4, Edit5, Edit6, Edit7, Label5, Label6, surface_);

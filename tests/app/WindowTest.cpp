@@ -363,6 +363,28 @@ TEST(Window, ImageListHoldsTwentyFourGlyphsWithTransparency)
     }
 }
 
+// The window reads its icons as images on a thread of its own; each icon
+// still draws pixel for pixel as an icon made straight from its file does.
+TEST(Window, EveryIconDrawsAsItsOwnFile)
+{
+    Scripted s;
+    struct Case {
+        QIcon icon;
+        QString file;
+        int size;
+    };
+    std::vector<Case> cases = {{s.form.windowIcon(), QStringLiteral(":/icon/quillvane-16.png"), 16},
+                               {s.form.windowIcon(), QStringLiteral(":/icon/quillvane-32.png"), 32}};
+    ASSERT_EQ(s.form.ImageList1.size(), 24);
+    for (int i = 0; i < 24; ++i)
+        cases.push_back({s.form.ImageList1[i], QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0')), 16});
+    for (const Case &c : cases) {
+        const QImage fromFile = QIcon(c.file).pixmap(c.size, c.size).toImage();
+        ASSERT_EQ(fromFile.size(), QSize(c.size, c.size)) << c.file.toStdString();
+        EXPECT_EQ(c.icon.pixmap(c.size, c.size).toImage(), fromFile) << c.file.toStdString();
+    }
+}
+
 TEST(Window, FocusMovesThroughTheWindowedControlsInTableOrder)
 {
     Scripted s;
