@@ -15,10 +15,10 @@
 // worker that owns the tree its position was last in. The one entry every tree
 // writes, the scratch entry, is taken from the worker that wrote it last.
 //
-// Threads that wait sleep (futex waits through std::atomic::wait) after a
-// short spin, and the batches are large, so that waking is rare: the reader
-// publishes thousands of steps at a time, and the writer sleeps until the
-// slowest worker is thousands of steps further, woken by that worker alone.
+// Threads that wait sleep (futex waits, see Signal) after a short spin, and
+// the batches are large, so that waking is rare: the reader publishes
+// thousands of steps at a time, and the writer sleeps until the slowest
+// worker is thousands of steps further, woken by that worker alone.
 #include "ParallelEncoder.h"
 
 #include <linux/futex.h>
