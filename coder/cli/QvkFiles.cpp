@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -55,7 +54,7 @@ bool standardOpen(int fd)
 {
     if (!Closed[fd])
         return true;
-    report(fd == STDIN_FILENO ? "stdin" : "stdout", std::strerror(EBADF));
+    reportErrno(fd == STDIN_FILENO ? "stdin" : "stdout", EBADF);
     return false;
 }
 
