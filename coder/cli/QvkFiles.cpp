@@ -8,13 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -55,7 +54,7 @@ bool standardOpen(int fd)
 {
     if (!Closed[fd])
         return true;
-    report(fd == STDIN_FILENO ? "stdin" : "stdout", std::strerror(EBADF));
+    reportErrno(fd == STDIN_FILENO ? "stdin" : "stdout", EBADF);
     return false;
 }
 

@@ -15,10 +15,10 @@
 // worker that owns the tree its position was last in. The one entry every tree
 // writes, the scratch entry, is taken from the worker that wrote it last.
 //
-// Threads that wait sleep (futex waits through std::atomic::wait) after a
-// short spin, and the batches are large, so that waking is rare: the reader
-// publishes thousands of steps at a time, and the writer sleeps until the
-// slowest worker is thousands of steps further, woken by that worker alone.
+// Threads that wait sleep (futex waits, see Signal) after a short spin, and
+// the batches are large, so that waking is rare: the reader publishes
+// thousands of steps at a time, and the writer sleeps until the slowest
+// worker is thousands of steps further, woken by that worker alone.
 #include "ParallelEncoder.h"
 
 #include <linux/futex.h>
@@ -154,8 +154,8 @@ struct Feed {
     // Stream position s at bytes[s % Window], positions 0..16 repeated after
     // the end so that keys read on without wrapping.
     alignas(64) std::uint8_t bytes[Window + MaxMatch - 1];
-    // Beside each byte, the worker that owns its tree, so that a worker
-    // finds its own strings sixteen at a time.
+    // Beside each byte, the worker that owns its tree: a worker finds its
+    // own strings by it (sixteen at a time with SSE2).
     alignas(64) std::uint8_t owners[Window + MaxMatch - 1];
     alignas(64) std::atomic<std::uint64_t> published{0}; // the steps below this have their bytes
     std::atomic<std::uint64_t> lastStep{Never};          // the run's last step, once the source has ended
@@ -171,7 +171,6 @@ struct Worker {
     // The match of the insertion at stream position s, at s % Window:
     // length << 16 | ring position.
     std::uint32_t results[Window];
-    bool mine[256];
     // The worker's last write of the scratch entry, as an order in the run:
     // 2k for step k's removal, 2k + 1 for its insertion.
     std::uint64_t scratchOrder;
@@ -311,8 +310,6 @@ ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint6
         worker->trees.parent[WindowTrees::None] = Unwritten;
         worker->scratchWritten = false;
         worker->index = static_cast<std::uint8_t>(i);
-        for (int c = 0; c < 256; ++c)
-            worker->mine[c] = owner_[c] == i;
         worker->done.store(firstStep_);
     }
     feed_->published.store(firstStep_);
@@ -447,9 +444,9 @@ void ParallelRun::work(Worker &worker)
             for (; i < stop - k; ++i) {
                 const std::uint64_t j = k + i;
                 ops[count] = 2 * i;
-                count += worker.mine[bytes[(j - RemovedBehind) & WindowMask]];
+                count += feed.owners[(j - RemovedBehind) & WindowMask] == worker.index;
                 ops[count] = 2 * i + 1;
-                count += worker.mine[bytes[(j + InsertedAt) & WindowMask]] & (j != last);
+                count += (feed.owners[(j + InsertedAt) & WindowMask] == worker.index) & (j != last);
             }
             // Operations on different trees commute. An insertion walks down
             // side by side with the next one into another tree, when between

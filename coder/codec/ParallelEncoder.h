@@ -58,7 +58,6 @@ public:
     SharingPlan(const SharingPlan &) = delete;
     SharingPlan &operator=(const SharingPlan &) = delete;
 
-    int workers() const { return workers_; }
     // The workers' arrays for every stretch of the run (allocated at the first).
     WorkerSet &workerSet();
     const EncoderRunInfo &info() const { return info_; }
