@@ -43,9 +43,9 @@ public:
     explicit TForm1(std::unique_ptr<Prompts> prompts = nullptr);
     ~TForm1() override;
 
-    // Starts decoding the window's pictures, each on a thread of its own;
-    // the next window made takes them. Needs no application object, so the
-    // program starts it before connecting to the window system.
+    // Starts decoding the window's pictures, one after another on a thread
+    // of their own; the next window made takes them. Needs no application
+    // object, so the program starts it before connecting to the window system.
     static void startDecodingPictures();
 
     Prompts &prompts() { return *prompts_; }
