@@ -3,7 +3,8 @@
 # baseline transcription (qvk-baseline) on three corpora built in a temporary
 # folder: a 32 MB tar of /usr/include, 16 MB of the machine's shared libraries
 # and 16 MB of random bytes. Prints MB/s (best of ROUNDS, default 3), the
-# coded size in % of the source, the peak resident memory and the ratios the
+# coding's processor time (user + sys) in the best round, the coded size in %
+# of the source, the peak resident memory and the ratios the
 # targets are stated in. BUILD (default: build) must hold bin/qvk and
 # bin/qvk-baseline. It also checks that every coded file restores and that
 # qvk's coded bytes are the baseline's.
@@ -32,22 +33,26 @@ done
 now() { date +%s.%N; }
 
 # measure INPUT OUTPUT COMMAND...: runs COMMAND < INPUT > OUTPUT ROUNDS
-# times; sets SECONDS_BEST and RSS_KB (the largest peak resident size seen).
+# times; sets SECONDS_BEST, CPU_BEST (user + sys of that round) and RSS_KB
+# (the largest peak resident size seen).
 measure() {
   local input=$1 output=$2
   shift 2
   SECONDS_BEST=""
+  CPU_BEST=""
   RSS_KB=0
   for ((round = 0; round < rounds; round++)); do
-    local start end seconds rss
+    local start end seconds rss cpu
     start=$(now)
-    /usr/bin/time -f %M -o "$work/rss" "$@" < "$input" > "$output"
+    /usr/bin/time -f '%M %U %S' -o "$work/rss" "$@" < "$input" > "$output"
     end=$(now)
     seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')
-    rss=$(tail -1 "$work/rss")
+    read -r rss user system < <(tail -1 "$work/rss")
+    cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
     [ "$rss" -gt "$RSS_KB" ] && RSS_KB=$rss
     if [ -z "$SECONDS_BEST" ] || awk -v a="$seconds" -v b="$SECONDS_BEST" 'BEGIN { exit !(a < b) }'; then
       SECONDS_BEST=$seconds
+      CPU_BEST=$cpu
     fi
   done
 }
@@ -55,7 +60,7 @@ measure() {
 mbps() { awk -v n="$1" -v s="$2" -v mb=$MB 'BEGIN { printf "%.1f", n / mb / s }'; }
 
 declare -A speed
-printf '%-7s %-12s %10s %10s %9s %9s %9s\n' corpus coder "enc MB/s" "dec MB/s" "coded %" "enc RSS" "dec RSS"
+printf '%-7s %-12s %10s %10s %10s %9s %9s %9s\n' corpus coder "enc MB/s" "enc cpu s" "dec MB/s" "coded %" "enc RSS" "dec RSS"
 for corpus in text binary random; do
   source=$work/$corpus
   size=$(stat -c %s "$source")
@@ -68,15 +73,15 @@ for corpus in text binary random; do
     esac
     coded=$work/$corpus.${coder// /}.qvk
     measure "$source" "$coded" "${encode[@]}"
-    encodeSeconds=$SECONDS_BEST encodeRss=$RSS_KB
+    encodeSeconds=$SECONDS_BEST encodeCpu=$CPU_BEST encodeRss=$RSS_KB
     measure "$coded" "$work/restored" "${decode[@]}"
     decodeSeconds=$SECONDS_BEST decodeRss=$RSS_KB
     cmp -s "$source" "$work/restored" || { echo "run.sh: $coder did not restore $corpus" >&2; exit 1; }
     codedSize=$(stat -c %s "$coded")
     speed[$corpus,$coder,enc]=$(mbps "$size" "$encodeSeconds")
     speed[$corpus,$coder,dec]=$(mbps "$size" "$decodeSeconds")
-    printf '%-7s %-12s %10s %10s %9s %6s KB %6s KB\n' "$corpus" "$coder" "${speed[$corpus,$coder,enc]}" \
-      "${speed[$corpus,$coder,dec]}" "$(awk -v c="$codedSize" -v n="$size" 'BEGIN { printf "%.1f", 100 * c / n }')" "$encodeRss" "$decodeRss"
+    printf '%-7s %-12s %10s %10s %10s %9s %6s KB %6s KB\n' "$corpus" "$coder" "${speed[$corpus,$coder,enc]}" \
+      "$encodeCpu" "${speed[$corpus,$coder,dec]}" "$(awk -v c="$codedSize" -v n="$size" 'BEGIN { printf "%.1f", 100 * c / n }')" "$encodeRss" "$decodeRss"
   done
   cmp -s "$work/$corpus.qvk.qvk" "$work/$corpus.qvk-baseline.qvk" \
     || { echo "run.sh: qvk's coded $corpus differs from the baseline's" >&2; exit 1; }
