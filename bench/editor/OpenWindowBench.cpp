@@ -84,7 +84,7 @@ QByteArray alternatingBoldRuns()
     return rtf.append("\\par}");
 }
 
-// 25,000 fonts in the table, each used for one word: about 1 MB.
+// 25,000 fonts in the table, each used for one word: about 0.8 MB.
 QByteArray distinctFontFamilies()
 {
     constexpr int Fonts = 25000;

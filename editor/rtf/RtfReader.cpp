@@ -714,6 +714,12 @@ private:
 
     static bool isSymbolFont(const Font *font) { return font && font->charset == SymbolCharset; }
 
+    // A character as its font shows it: a symbol font's are its pictures.
+    static char32_t shownInFont(const Font *font, char32_t c)
+    {
+        return isSymbolFont(font) ? symbolFontCharacter(font->name, c) : c;
+    }
+
     // Bytes of a label in its font: a symbol font's bytes are its picture
     // positions, not characters of a code page.
     void decodeInFont(std::string_view bytes, const Font *font, std::string &utf8) const
@@ -723,7 +729,7 @@ private:
             return;
         }
         for (unsigned char byte : bytes)
-            appendUtf8(utf8, symbolFontCharacter(font->name, byte));
+            appendUtf8(utf8, shownInFont(font, byte));
     }
 
     void finishFontName()
@@ -844,7 +850,7 @@ private:
                 continue;
             }
             decodeBytes();
-            text += isSymbolFont(font) ? symbolFontCharacter(font->name, c) : c;
+            text += shownInFont(font, c);
         }
         decodeBytes();
         // The template: its length, then text with level numbers at 0..8.
@@ -983,9 +989,7 @@ private:
                 level->text += c;
             return;
         case Destination::ListLabel:
-            if (const Font *font = fontOf(currentFont()); isSymbolFont(font))
-                c = symbolFontCharacter(font->name, c);
-            appendUtf8(listLabel_, c);
+            appendUtf8(listLabel_, shownInFont(fontOf(currentFont()), c));
             return;
         case Destination::FieldInstruction:
             if (instruction_.size() < MaxFieldInstruction)
