@@ -1,9 +1,13 @@
-// The Player page's first open of a file, which now makes the media device
-// (the GStreamer check, the player, its audio and video output), against a
-// later open of the same file. Each first open needs a fresh process, so the
-// benchmark runs itself once per round and prints the medians.
+// The Player page's first open of a file in the shown window (Open File, the
+// dialog answered with the file), which makes the media device (the
+// GStreamer check, the media module, the player, its audio and video
+// output), against a later open of the same file. Each first open needs a
+// fresh process, so the benchmark runs itself once per round and prints the
+// medians.
+#include "FileNamePrompts.h"
+#include "Fonts.h"
 #include "PlayerStrip.h"
-#include "VideoPanel.h"
+#include "TForm1.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -24,15 +28,15 @@ double processorMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-// Opens `path` and waits until it is loaded; wall and processor ms.
-std::pair<double, double> timeOpen(PlayerStrip &strip, const QString &path)
+// Presses Open File, whose dialog is answered with the file, and waits until
+// the file is loaded; wall and processor ms.
+std::pair<double, double> timeOpen(TForm1 &form)
 {
     QElapsedTimer wall;
     const double cpu = processorMs();
     wall.start();
-    strip.setFileName(path);
-    strip.open();
-    while (strip.mode() != PlayerMode::Stopped) {
+    form.Image10Click(&form);
+    while (form.MediaPlayer1->mode() != PlayerMode::Stopped) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         if (wall.elapsed() > 30000)
             return {-1, -1};
@@ -42,17 +46,13 @@ std::pair<double, double> timeOpen(PlayerStrip &strip, const QString &path)
 
 int once(const QString &path)
 {
-    QWidget window;
-    window.resize(745, 481);
-    auto *strip = new PlayerStrip(&window);
-    auto *panel = new VideoPanel(&window);
-    strip->setGeometry(400, 432, 280, 25);
-    panel->setGeometry(104, 88, 609, 305);
-    strip->setDisplay(panel);
-    window.show();
+    installFontSubstitutes();
+    TForm1 form(std::make_unique<FileNamePrompts>(path));
+    form.show();
+    form.Image11Click(&form);  // to the Player page
     QCoreApplication::processEvents();
-    const auto first = timeOpen(*strip, path);
-    const auto later = timeOpen(*strip, path);
+    const auto first = timeOpen(form);
+    const auto later = timeOpen(form);
     std::printf("%.2f %.2f %.2f %.2f\n", first.first, first.second, later.first, later.second);
     return first.first < 0 || later.first < 0;
 }
