@@ -323,7 +323,6 @@ TEST_F(CodingPageTest, ReplacedTargetKeepsItsOwnerOrIsWrittenInPlace)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to hand files to another owner";
-    constexpr uid_t Nobody = 65534;
     struct Case {
         const char *name;
         uid_t owner;         // of the existing target
