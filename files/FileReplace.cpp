@@ -52,20 +52,28 @@ private:
     sigset_t old_;
 };
 
-// A fresh name, `prefix` and twelve random letters, created 0600 and
-// exclusively in `folder`: the descriptor, or -1 with errno set.
-int createNamed(int folder, const std::string &prefix, std::string &name, int flags = O_RDWR)
+// `prefix` and twelve random letters; `attempt` varies the fallback when the
+// kernel gives no random bytes.
+std::string freshName(const std::string &prefix, int attempt = 0)
 {
     static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char random[12] = {};
+    if (::getrandom(random, sizeof random, 0) != sizeof random)
+        for (unsigned char &c : random)
+            c = static_cast<unsigned char>(::getpid() * 31 + attempt * 7 + (&c - random));
+    std::string name = prefix;
+    for (unsigned char c : random)
+        name += Letters[c % (sizeof Letters - 1)];
+    return name;
+}
+
+// A fresh name created 0600 and exclusively in `folder`: the descriptor, or -1
+// with errno set.
+int createNamed(int folder, const std::string &prefix, std::string &name)
+{
     for (int attempt = 0; attempt < 100; ++attempt) {
-        unsigned char random[12] = {};
-        if (::getrandom(random, sizeof random, 0) != sizeof random)
-            for (unsigned char &c : random)
-                c = static_cast<unsigned char>(::getpid() * 31 + attempt * 7 + (&c - random));
-        name = prefix;
-        for (unsigned char c : random)
-            name += Letters[c % (sizeof Letters - 1)];
-        const int fd = ::openat(folder, name.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        name = freshName(prefix, attempt);
+        const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -463,17 +471,8 @@ int FileReplacement::takeName()
         // An unnamed file takes a name with linkat, which never replaces one:
         // straight to the name when nothing may be overwritten, else to a
         // fresh name first and renamed from there.
-        std::string fresh;
         const bool direct = !rules_.overwrite || !taken;
-        if (!direct) {
-            static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-            unsigned char random[12] = {};
-            if (::getrandom(random, sizeof random, 0) != sizeof random)
-                std::memset(random, ::getpid() & 0xFF, sizeof random);
-            fresh = ".qv-";
-            for (unsigned char c : random)
-                fresh += Letters[c % (sizeof Letters - 1)];
-        }
+        const std::string fresh = direct ? std::string() : freshName(".qv-");
         const char *name = direct ? target : fresh.c_str();
         char proc[32];
         std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);

@@ -25,9 +25,6 @@
 
 namespace {
 
-constexpr uid_t Nobody = 65534;
-constexpr uid_t Daemon = 1;
-
 std::string readAll(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>  // setresuid, setresgid
 
+// Users every Debian system has, to hand files to and act as.
+inline constexpr uid_t Nobody = 65534; // also its group
+inline constexpr uid_t Daemon = 1;
+
 class OrdinaryUser {
 public:
     OrdinaryUser() : wasRoot_(::geteuid() == 0)
@@ -28,7 +32,6 @@ public:
     OrdinaryUser &operator=(const OrdinaryUser &) = delete;
 
 private:
-    static constexpr uid_t Nobody = 65534;
     const bool wasRoot_;
 };
 

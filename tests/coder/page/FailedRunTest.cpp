@@ -19,10 +19,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <string>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -323,7 +323,6 @@ TEST_F(CodingPageTest, ReplacedTargetKeepsItsOwnerOrIsWrittenInPlace)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to hand files to another owner";
-    constexpr uid_t Nobody = 65534;
     struct Case {
         const char *name;
         uid_t owner;         // of the existing target
@@ -395,10 +394,6 @@ TEST_F(CodingPageTest, NamesAsLongAsTheFolderTakesWork)
     EXPECT_EQ(runCodec(CodecDirection::Decode, readFile(target)), Text);
 }
 
-} // namespace
-
-namespace {
-
 // The Coding page's run in a fresh test process (Qt does not outlive a
 // fork) that a signal ends once the whole result is written and synced,
 // before it takes the target's name.
@@ -408,8 +403,6 @@ void signalBeforeTheName(ReplaceStep step)
     if (step == ReplaceStep::DataSynced)
         ::raise(std::atoi(std::getenv(SignalVariable)));
 }
-
-} // namespace
 
 TEST_F(CodingPageTest, RunEndedByASignal)
 {
@@ -456,3 +449,5 @@ TEST_F(CodingPageTest, ARunEndedByASignalLeavesTheOldTargetAndNothingElse)
         EXPECT_EQ(snapshot(dir.path()), before);
     }
 }
+
+} // namespace

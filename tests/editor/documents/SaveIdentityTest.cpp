@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr uid_t Nobody = 65534;
-constexpr uid_t Daemon = 1;
-
 class SaveIdentityTest : public DocumentFixture {
 protected:
     void SetUp() override { ::chmod(QFile::encodeName(folder.path()).constData(), 0777); }
