@@ -36,7 +36,7 @@ int runInChild(const std::vector<std::string> &args, ReplaceHook hook, bool asNo
                RunQvk(options) == 0;
     };
     if (asNobody)
-        return AsOtherUser(65534, 65534, run) ? 0 : 1;
+        return AsOtherUser(Nobody, Nobody, run) ? 0 : 1;
     const pid_t child = ::fork();
     if (child == 0)
         ::_exit(run() ? 0 : 1);
@@ -148,7 +148,7 @@ TEST_F(QvkRaceTest, AnOutputThatCannotKeepTheOwnerIsForTheCallerAlone)
     EXPECT_EQ(runInChild({"-k", path("shared")}, nullptr, true), 0);
     struct stat output {};
     ASSERT_EQ(::stat(path("shared.qvk").c_str(), &output), 0);
-    EXPECT_EQ(output.st_uid, 65534u);
+    EXPECT_EQ(output.st_uid, Nobody);
     EXPECT_EQ(output.st_mode & 07777, 0600u);
     EXPECT_EQ(readFile("shared.qvk"), Coded(TextBytes(500)));
 }
