@@ -151,8 +151,7 @@ void EditorDocument::writeDocument(const QString &path) const
     // A new file takes the old one's place only once it is whole and synced,
     // so a failure (a full disk, the size limit, a vanished folder) or a kill
     // leaves the old file; see FileReplace.h for links, owners and in place.
-    static constexpr int Ending[] = {SIGTERM, SIGHUP, SIGINT};
-    const ReplaceSignals ending(Ending, 3);
+    const WindowReplaceSignals whileReplacing;
     FolderEntry where;
     FileReplacement file;
     int error = where.open(QFile::encodeName(path).toStdString());

@@ -591,3 +591,19 @@ ReplaceSignals::~ReplaceSignals()
         ::sigaction(signals_[i], &old_[i], nullptr);
     sigemptyset(&HandledSignals);
 }
+
+namespace {
+constexpr int WindowEnding[] = {SIGTERM, SIGHUP, SIGINT};
+}
+
+WindowReplaceSignals::WindowReplaceSignals() : ending_(WindowEnding, std::size(WindowEnding))
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &oldSizeLimit_);
+}
+
+WindowReplaceSignals::~WindowReplaceSignals()
+{
+    ::sigaction(SIGXFSZ, &oldSizeLimit_, nullptr);
+}

@@ -164,3 +164,18 @@ private:
     struct sigaction old_[Most];
     int count_ = 0;
 };
+
+// A replacement written from the window: SIGTERM, SIGHUP and SIGINT end the
+// program as above, and with a file size limit a write fails with EFBIG
+// instead of SIGXFSZ killing the program, and the user's unsaved work with it.
+class WindowReplaceSignals {
+public:
+    WindowReplaceSignals();
+    ~WindowReplaceSignals();
+    WindowReplaceSignals(const WindowReplaceSignals &) = delete;
+    WindowReplaceSignals &operator=(const WindowReplaceSignals &) = delete;
+
+private:
+    ReplaceSignals ending_;
+    struct sigaction oldSizeLimit_ {};
+};

@@ -11,7 +11,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <csignal>
 
 namespace {
 
@@ -22,25 +21,6 @@ constexpr int ProgressGap = 2;          // between the wait label and its bar
 
 const QString ErrorCaption = QStringLiteral("ERROR");
 const QString EndCaption = QStringLiteral("End Coding");
-
-// With a file size limit the kernel kills the writer unless SIGXFSZ is
-// ignored; ignored, the write fails with EFBIG and the run reports it.
-class SignalIgnored {
-public:
-    explicit SignalIgnored(int signal) : signal_(signal)
-    {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(signal_, &ignore, &previous_);
-    }
-    ~SignalIgnored() { sigaction(signal_, &previous_, nullptr); }
-    SignalIgnored(const SignalIgnored &) = delete;
-    SignalIgnored &operator=(const SignalIgnored &) = delete;
-
-private:
-    int signal_;
-    struct sigaction previous_;
-};
 
 QString describe(const RunFailure &failure, const QString &sourceName, const QString &targetName)
 {
@@ -147,10 +127,9 @@ void CodingPage::run(const Half &half)
 std::optional<QString> CodingPage::runFiles(const Half &half, const QString &sourceName, const QString &targetName)
 {
     try {
-        const SignalIgnored sizeLimit(SIGXFSZ);
-        // Ended from outside, a run ends as a failed one does: the old file kept, nothing left behind.
-        static constexpr int Ending[] = {SIGTERM, SIGHUP, SIGINT};
-        const ReplaceSignals ending(Ending, 3);
+        // Ended from outside, a run ends as a failed one does: the old file
+        // kept, nothing left behind; a size limit fails the run with EFBIG.
+        const WindowReplaceSignals whileReplacing;
         SourceFile source(QFile::encodeName(sourceName).toStdString());
         TargetFile target(QFile::encodeName(targetName).toStdString(), source);
         showWait(half.waitLabel, source.size());

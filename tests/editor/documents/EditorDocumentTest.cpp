@@ -358,15 +358,18 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheOldFileAndTheStateAsTheyWere)
     struct Case {
         const char *name;
         bool saveAs;
-        bool sizeLimited;
+        std::optional<FileSizeLimit::Signal> sizeLimit;
         std::function<void()> breakIt;
         QString error;
     };
     const auto removeFolder = [this] { ASSERT_TRUE(QDir(path("sub")).removeRecursively()); };
     const Case cases[] = {
-        {"file size limit", false, true, [] {}, "Cannot write file \"%1\". File too large"},
-        {"folder vanished", false, false, removeFolder, "Cannot create file \"%1\". No such file or directory"},
-        {"save as into a vanished folder", true, false,
+        {"file size limit", false, FileSizeLimit::Signal::Ignored, [] {}, "Cannot write file \"%1\". File too large"},
+        // SIGXFSZ would end the program, and the unsaved document with it
+        {"file size limit, the signal left to the program", false, FileSizeLimit::Signal::LeftAsItIs, [] {},
+         "Cannot write file \"%1\". File too large"},
+        {"folder vanished", false, std::nullopt, removeFolder, "Cannot create file \"%1\". No such file or directory"},
+        {"save as into a vanished folder", true, std::nullopt,
          [&] {
              removeFolder();
              prompts.files = {path("sub/other.txt")};
@@ -384,8 +387,8 @@ TEST_F(EditorDocumentTest, AFailedSaveLeavesTheOldFileAndTheStateAsTheyWere)
         const QString target = c.saveAs ? path("sub/other.txt") : file;
         try {
             std::optional<FileSizeLimit> limit;
-            if (c.sizeLimited)
-                limit.emplace(1000);
+            if (c.sizeLimit)
+                limit.emplace(1000, *c.sizeLimit);
             c.saveAs ? document.saveAs() : document.saveToCurrentFile();
             ADD_FAILURE() << "no error";
         } catch (const PlatformError &error) {
