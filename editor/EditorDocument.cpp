@@ -12,10 +12,7 @@
 #include <QTextCharFormat>
 
 #include <malloc.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -160,14 +157,8 @@ void EditorDocument::writeDocument(const QString &path) const
                            {.followLinks = true, .overwrite = true, .writableOnly = true, .inPlaceWhenNeeded = true});
     if (error != 0)
         fail("Cannot create file", path, saveReason(error));
-    for (qsizetype done = 0; done < rtf.size();) {
-        const ssize_t put = ::write(file.fd(), rtf.constData() + done, static_cast<std::size_t>(rtf.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            fail("Cannot write file", path, saveReason(put < 0 ? errno : EIO));
-        done += put;
-    }
+    if (const int failed = WriteAll(file.fd(), rtf.constData(), static_cast<std::size_t>(rtf.size()), 0); failed != 0)
+        fail("Cannot write file", path, saveReason(failed));
     if (const int failed = file.commit(); failed != 0)
         fail("Cannot write file", path, saveReason(failed));
 }

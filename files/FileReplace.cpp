@@ -153,15 +153,8 @@ int copyContent(int from, int to, off_t size, void (*block)() = nullptr)
             continue;
         if (got <= 0)
             return got < 0 ? errno : EIO;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put =
-                ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(got - done), offset + done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return put < 0 ? errno : EIO;
-            done += put;
-        }
+        if (const int error = WriteAll(to, buffer.data(), static_cast<std::size_t>(got), offset); error != 0)
+            return error;
         offset += got;
         if (block)
             block();
@@ -192,6 +185,19 @@ int openTemporaryFolder(FolderEntry &folder)
 }
 
 } // namespace
+
+int WriteAll(int fd, const char *data, std::size_t size, off_t offset)
+{
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t put = ::pwrite(fd, data + done, size - done, offset + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return put < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
 
 const char *FileErrorText(int error)
 {

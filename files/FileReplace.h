@@ -27,6 +27,10 @@ inline constexpr int ChangedDuringRun = 0x10003; // the name stands for another 
 // strerror(), or a sentence for the codes above.
 const char *FileErrorText(int error);
 
+// Writes all `size` bytes at `offset`, again after interruptions: 0, or the
+// errno (EIO where nothing could be written).
+int WriteAll(int fd, const char *data, std::size_t size, off_t offset);
+
 // A name in an open folder. Move-only; closes the folder.
 class FolderEntry {
 public:
