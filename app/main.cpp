@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     passHeldMessagesOn();
     installFontSubstitutes();
     try {
-        TForm1 form;
+        TForm1 form(nullptr, TForm1::Creation::StartPageFirst);
         Form1 = &form;
         app.setErrorDisplay(&form.prompts());
         form.show();
