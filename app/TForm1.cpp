@@ -105,40 +105,51 @@ PictureDecoding takeDecoding()
     return earlyDecoding.startPage.valid() ? std::move(earlyDecoding) : startDecoding();
 }
 
-// The Start page's pictures decode beside the filling of the font database
-// that the menu bar's height needs.
-StartPagePictures startPagePictures(PictureDecoding &decoding)
+// The font database fills on a thread of its own while the window makes its
+// first controls; the status bar is the first to need it.
+std::future<void> startFillingFontDatabase()
 {
-    auto fonts = std::async(AnyThread, [] { QFontDatabase::families(); });
-    StartPagePictures pictures = decoding.startPage.get();
-    fonts.get();
-    return pictures;
+    return std::async(AnyThread, [] { QFontDatabase::families(); });
 }
 
 constexpr int GlyphCount = 24;
 using Glyphs = std::array<QImage, GlyphCount>;
-
-// The window icon at its two sizes and the glyphs of the tool bar and menus.
-struct IconImages {
-    QImage small, large;
-    Glyphs glyphs;
-};
+using WindowIconImages = std::array<QImage, 2>;  // 16 and 32 pixels
 
 // Read as images on a thread of their own while the window makes its
-// controls: the first image read makes Qt look through its image-format
-// plugins, a few ms that need not be the window's.
-std::future<IconImages> startReadingIcons()
+// controls (the first image read makes Qt look through its image-format
+// plugins, a few ms that need not be the window's): the window icon, which
+// the window needs before it is shown, then the glyphs of the tool bar and
+// menus.
+struct IconReading {
+    std::future<WindowIconImages> windowIcon;
+    std::future<Glyphs> glyphs;
+
+    WindowIconImages takeWindowIcon()
+    {
+        // Without a thread of its own the reading runs when first waited for.
+        if (glyphs.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+            glyphs.wait();
+        return windowIcon.get();
+    }
+};
+
+IconReading startReadingIcons()
 {
-    return std::async(AnyThread, [] {
+    auto windowIcon = std::make_shared<std::promise<WindowIconImages>>();
+    IconReading reading;
+    reading.windowIcon = windowIcon->get_future();
+    reading.glyphs = std::async(AnyThread, [windowIcon] {
         const auto read = [](const QString &file) { return QImageReader(file).read(); };
-        IconImages icons;
-        icons.small = read(QStringLiteral(":/icon/quillvane-16.png"));
-        icons.large = read(QStringLiteral(":/icon/quillvane-32.png"));
+        windowIcon->set_value({read(QStringLiteral(":/icon/quillvane-16.png")),
+                               read(QStringLiteral(":/icon/quillvane-32.png"))});
+        Glyphs glyphs;
         for (int i = 0; i < GlyphCount; ++i)
-            icons.glyphs[static_cast<size_t>(i)] =
+            glyphs[static_cast<size_t>(i)] =
                 read(QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0')));
-        return icons;
+        return glyphs;
     });
+    return reading;
 }
 
 // Tool-bar buttons stand edge to edge from the bar's left end.
@@ -189,13 +200,14 @@ void TForm1::startDecodingPictures()
 // What the window makes once the Start page is shown, and what it needs for it.
 struct TForm1::OtherPages {
     std::future<OtherPictures> pictures;
-    Glyphs glyphs;
+    std::future<Glyphs> glyphs;
 };
 
 TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(std::move(prompts))
 {
     loadResources();
-    std::future<IconImages> icons = startReadingIcons();
+    std::future<void> fontDatabase = startFillingFontDatabase();
+    IconReading icons = startReadingIcons();
     installAccessibility();
     if (!prompts_)
         prompts_ = std::make_unique<QtPrompts>(this, [this](const QString &file) { showHelp(file); });
@@ -217,12 +229,12 @@ TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(s
     setCentralWidget(scrollArea_);
 
     PictureDecoding decoding = takeDecoding();
-    createStartPage(startPagePictures(decoding));
-    IconImages images = icons.get();
-    QIcon icon(QPixmap::fromImage(images.small));
-    icon.addPixmap(QPixmap::fromImage(images.large));
+    createStartPage(decoding.startPage.get(), fontDatabase);
+    const WindowIconImages iconImages = icons.takeWindowIcon();
+    QIcon icon(QPixmap::fromImage(iconImages[0]));
+    icon.addPixmap(QPixmap::fromImage(iconImages[1]));
     setWindowIcon(icon);
-    otherPages_ = std::make_unique<OtherPages>(OtherPages{std::move(decoding.otherPages), std::move(images.glyphs)});
+    otherPages_ = std::make_unique<OtherPages>(OtherPages{std::move(decoding.otherPages), std::move(icons.glyphs)});
     createMenuBar();
     setColor(SystemColour::clWindowText);
 
@@ -273,8 +285,10 @@ void keepButtonFace(QWidget *bar)
 } // namespace
 
 // The controls the Start page shows. The others follow in finishCreation(),
-// which puts every control in definition order.
-void TForm1::createStartPage(const StartPagePictures &pictures)
+// which puts every control in definition order. Nothing here may reach the
+// session bus (accessible names, a menu bar exported to the desktop): looking
+// for it takes several ms, and Qt does that once the window is mapped.
+void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void> &fontDatabase)
 {
     QWidget *s = surface_;
     const auto startPicture = [s, &pictures](const char *name) {
@@ -283,18 +297,13 @@ void TForm1::createStartPage(const StartPagePictures &pictures)
     const Qt::CursorShape hand = Qt::PointingHandCursor;
 
     Image1 = place(startPicture("Image1"), "Image1", 0, 0, 745, 489, true);
-    Image1->setAccessibleName(QStringLiteral("Quillvane"));
     Image2 = place(startPicture("Image2"), "Image2", 350, 40, 273, 49, true, hand);
-    Image2->setAccessibleName(QStringLiteral("Open Editor"));
     Image3 = place(startPicture("Image3"), "Image3", 492, 100, 145, 65, true, hand);
-    Image3->setAccessibleName(QStringLiteral("About"));
     Image4 = place(startPicture("Image4"), "Image4", 520, 224, 105, 41, true, hand);
-    Image4->setAccessibleName(QStringLiteral("Quit"));
     Image11 = place(startPicture("Image11"), "Image11", 344, 184, 393, 33, true, hand);
-    Image11->setAccessibleName(QStringLiteral("Open Quillvane Player"));
+    fontDatabase.get();
     StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, ClientHeight - StatusBarHeight, ClientWidth,
                        StatusBarHeight, true);
-    StatusBar1->setAccessibleName(QStringLiteral("Status"));
     keepButtonFace(StatusBar1);
 
     on(Image2, &GraphicControl::clicked, &TForm1::Image2Click);
@@ -308,8 +317,9 @@ void TForm1::finishCreation()
     if (!otherPages_)
         return;
     const std::unique_ptr<OtherPages> other = std::move(otherPages_);
+    nameStartPage();
     createOtherControls(other->pictures.get());
-    for (const QImage &glyph : other->glyphs)
+    for (const QImage &glyph : other->glyphs.get())
         ImageList1.push_back(QIcon(QPixmap::fromImage(glyph)));
     editor = std::make_unique<EditorDocument>(*prompts_, RichEdit1, StatusBar1);
     editCommands = std::make_unique<EditCommands>(*prompts_, RichEdit1, ImageList1, this);
@@ -320,6 +330,17 @@ void TForm1::finishCreation()
     createMenuItems();
     connectHandlers();
     layoutEdgeBars();
+}
+
+void TForm1::nameStartPage()
+{
+    Image1->setAccessibleName(QStringLiteral("Quillvane"));
+    Image2->setAccessibleName(QStringLiteral("Open Editor"));
+    Image3->setAccessibleName(QStringLiteral("About"));
+    Image4->setAccessibleName(QStringLiteral("Quit"));
+    Image11->setAccessibleName(QStringLiteral("Open Quillvane Player"));
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
+    menuBar()->setAccessibleName(QStringLiteral("Main menu"));
 }
 
 void TForm1::createOtherControls(const OtherPictures &pictures)
@@ -423,9 +444,10 @@ void TForm1::createToolBar()
 // The top-level menus, all hidden at the start, give the bar its height.
 void TForm1::createMenuBar()
 {
+    // The bar stays in the window, where its height is part of the layout.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    bar->setAccessibleName(QStringLiteral("Main menu"));
     const auto menu = [bar](const char *name, const char *caption) {
         QMenu *m = bar->addMenu(QString::fromUtf8(caption));
         m->setObjectName(QLatin1String(name));

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -169,9 +170,10 @@ private:
     void setColor(SystemColour colour);
 
     struct OtherPages;
-    void createStartPage(const std::array<QImage, 5> &pictures);
+    void createStartPage(const std::array<QImage, 5> &pictures, std::future<void> &fontDatabase);
     void createMenuBar();
     void finishCreation();
+    void nameStartPage();
     void createOtherControls(const std::array<QImage, 4> &pictures);
     void createMenuItems();
     void createToolBar();
