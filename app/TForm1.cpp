@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -106,10 +107,15 @@ PictureDecoding takeDecoding()
 }
 
 // The font database fills on a thread of its own while the window makes its
-// first controls; the status bar is the first to need it.
-std::future<void> startFillingFontDatabase()
+// first controls; the status bar is the first to need it. Measuring a
+// caption in the window's font there too has fontconfig's match and the
+// list of fallback fonts made when the window's own thread asks for them.
+std::future<void> startPreparingFonts()
 {
-    return std::async(AnyThread, [] { QFontDatabase::families(); });
+    return std::async(AnyThread, [] {
+        QFontDatabase::families();
+        QFontMetrics(windowFont()).size(Qt::TextShowMnemonic, QStringLiteral("&File"));
+    });
 }
 
 constexpr int GlyphCount = 24;
@@ -206,7 +212,7 @@ struct TForm1::OtherPages {
 TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(std::move(prompts))
 {
     loadResources();
-    std::future<void> fontDatabase = startFillingFontDatabase();
+    std::future<void> fonts = startPreparingFonts();
     IconReading icons = startReadingIcons();
     installAccessibility();
     if (!prompts_)
@@ -229,7 +235,7 @@ TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(s
     setCentralWidget(scrollArea_);
 
     PictureDecoding decoding = takeDecoding();
-    createStartPage(decoding.startPage.get(), fontDatabase);
+    createStartPage(decoding.startPage.get(), fonts);
     const WindowIconImages iconImages = icons.takeWindowIcon();
     QIcon icon(QPixmap::fromImage(iconImages[0]));
     icon.addPixmap(QPixmap::fromImage(iconImages[1]));
@@ -288,7 +294,7 @@ void keepButtonFace(QWidget *bar)
 // which puts every control in definition order. Nothing here may reach the
 // session bus (accessible names, a menu bar exported to the desktop): looking
 // for it takes several ms, and Qt does that once the window is mapped.
-void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void> &fontDatabase)
+void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void> &fonts)
 {
     QWidget *s = surface_;
     const auto startPicture = [s, &pictures](const char *name) {
@@ -301,7 +307,7 @@ void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void
     Image3 = place(startPicture("Image3"), "Image3", 492, 100, 145, 65, true, hand);
     Image4 = place(startPicture("Image4"), "Image4", 520, 224, 105, 41, true, hand);
     Image11 = place(startPicture("Image11"), "Image11", 344, 184, 393, 33, true, hand);
-    fontDatabase.get();
+    fonts.get();
     StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, ClientHeight - StatusBarHeight, ClientWidth,
                        StatusBarHeight, true);
     keepButtonFace(StatusBar1);
