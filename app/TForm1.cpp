@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -56,63 +57,105 @@ QImage loadPicture(const char *name)
     return decodeJpeg(resource.uncompressedData());
 }
 
-const std::array PictureNames = {"Image1", "Image2", "Image3", "Image4", "Image5",
-                                 "Image6", "Image9", "Image10", "Image11"};
+// The Start page's pictures come first: the window waits for them alone
+// before it is shown.
+const std::array StartPagePictureNames = {"Image1", "Image2", "Image3", "Image4", "Image11"};
+const std::array OtherPictureNames = {"Image5", "Image6", "Image9", "Image10"};
 
-using Pictures = std::array<QImage, PictureNames.size()>;
+using StartPagePictures = std::array<QImage, StartPagePictureNames.size()>;
+using OtherPictures = std::array<QImage, OtherPictureNames.size()>;
 
 constexpr auto AnyThread = std::launch::async | std::launch::deferred;
 
-// Each picture on a thread of its own. Where no thread can be had the work
-// runs here instead.
-Pictures decodeSideBySide()
+template <size_t N>
+std::array<QImage, N> decodeInTurn(const std::array<const char *, N> &names)
 {
-    std::array<std::future<QImage>, PictureNames.size()> decoding;
-    for (size_t i = 0; i < PictureNames.size(); ++i)
-        decoding[i] = std::async(AnyThread, loadPicture, PictureNames[i]);
-    Pictures pictures;
-    for (size_t i = 0; i < PictureNames.size(); ++i)
-        pictures[i] = decoding[i].get();
+    std::array<QImage, N> pictures;
+    for (size_t i = 0; i < N; ++i)
+        pictures[i] = loadPicture(names[i]);
     return pictures;
+}
+
+template <size_t N>
+QImage pictureNamed(const std::array<const char *, N> &names, const std::array<QImage, N> &pictures,
+                    std::string_view name)
+{
+    const auto at = std::find(names.begin(), names.end(), name);
+    return pictures[static_cast<size_t>(at - names.begin())];
+}
+
+// Each group on a thread of its own; where no thread can be had the work runs
+// where it is waited for.
+struct PictureDecoding {
+    std::future<StartPagePictures> startPage;
+    std::future<OtherPictures> otherPages;
+};
+
+PictureDecoding startDecoding()
+{
+    return {std::async(AnyThread, [] { return decodeInTurn(StartPagePictureNames); }),
+            std::async(AnyThread, [] { return decodeInTurn(OtherPictureNames); })};
 }
 
 // The decoding the program started before the window system was connected,
 // for the first window to take.
-std::future<Pictures> earlyDecoding;
+PictureDecoding earlyDecoding;
 
-// The pictures decode beside the filling of the font database that the first
-// label needs, and all are done before a control is made.
-Pictures decodePictures()
+PictureDecoding takeDecoding()
 {
-    auto fonts = std::async(AnyThread, [] { QFontDatabase::families(); });
-    Pictures pictures = earlyDecoding.valid() ? earlyDecoding.get() : decodeSideBySide();
-    fonts.get();
-    return pictures;
+    return earlyDecoding.startPage.valid() ? std::move(earlyDecoding) : startDecoding();
+}
+
+// The font database fills on a thread of its own while the window makes its
+// first controls; the status bar is the first to need it. Measuring a
+// caption in the window's font there too has fontconfig's match and the
+// list of fallback fonts made when the window's own thread asks for them.
+std::future<void> startPreparingFonts()
+{
+    return std::async(AnyThread, [] {
+        QFontDatabase::families();
+        QFontMetrics(windowFont()).size(Qt::TextShowMnemonic, QStringLiteral("&File"));
+    });
 }
 
 constexpr int GlyphCount = 24;
-
-// The window icon at its two sizes and the glyphs of the tool bar and menus.
-struct IconImages {
-    QImage small, large;
-    std::array<QImage, GlyphCount> glyphs;
-};
+using Glyphs = std::array<QImage, GlyphCount>;
+using WindowIconImages = std::array<QImage, 2>;  // 16 and 32 pixels
 
 // Read as images on a thread of their own while the window makes its
-// controls: the first image read makes Qt look through its image-format
-// plugins, a few ms that need not be the window's.
-std::future<IconImages> startReadingIcons()
+// controls (the first image read makes Qt look through its image-format
+// plugins, a few ms that need not be the window's): the window icon, which
+// the window needs before it is shown, then the glyphs of the tool bar and
+// menus.
+struct IconReading {
+    std::future<WindowIconImages> windowIcon;
+    std::future<Glyphs> glyphs;
+
+    WindowIconImages takeWindowIcon()
+    {
+        // Without a thread of its own the reading runs when first waited for.
+        if (glyphs.wait_for(std::chrono::seconds(0)) == std::future_status::deferred)
+            glyphs.wait();
+        return windowIcon.get();
+    }
+};
+
+IconReading startReadingIcons()
 {
-    return std::async(AnyThread, [] {
+    auto windowIcon = std::make_shared<std::promise<WindowIconImages>>();
+    IconReading reading;
+    reading.windowIcon = windowIcon->get_future();
+    reading.glyphs = std::async(AnyThread, [windowIcon] {
         const auto read = [](const QString &file) { return QImageReader(file).read(); };
-        IconImages icons;
-        icons.small = read(QStringLiteral(":/icon/quillvane-16.png"));
-        icons.large = read(QStringLiteral(":/icon/quillvane-32.png"));
+        windowIcon->set_value({read(QStringLiteral(":/icon/quillvane-16.png")),
+                               read(QStringLiteral(":/icon/quillvane-32.png"))});
+        Glyphs glyphs;
         for (int i = 0; i < GlyphCount; ++i)
-            icons.glyphs[static_cast<size_t>(i)] =
+            glyphs[static_cast<size_t>(i)] =
                 read(QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0')));
-        return icons;
+        return glyphs;
     });
+    return reading;
 }
 
 // Tool-bar buttons stand edge to edge from the bar's left end.
@@ -151,26 +194,26 @@ static void loadResources()
     Q_INIT_RESOURCE(assets);
 }
 
-// On one thread, one picture after another: they are done well within the
-// connection to the display, and starting a thread per picture would cost
-// the program's own thread more than it saves.
+// Two threads, one for the Start page's pictures and one for the rest: a
+// thread per picture would cost the program's own thread more than it saves.
 void TForm1::startDecodingPictures()
 {
     loadResources();
-    if (earlyDecoding.valid())
-        return;
-    earlyDecoding = std::async(AnyThread, [] {
-        Pictures pictures;
-        for (size_t i = 0; i < PictureNames.size(); ++i)
-            pictures[i] = loadPicture(PictureNames[i]);
-        return pictures;
-    });
+    if (!earlyDecoding.startPage.valid())
+        earlyDecoding = startDecoding();
 }
 
-TForm1::TForm1(std::unique_ptr<Prompts> prompts) : prompts_(std::move(prompts))
+// What the window makes once the Start page is shown, and what it needs for it.
+struct TForm1::OtherPages {
+    std::future<OtherPictures> pictures;
+    std::future<Glyphs> glyphs;
+};
+
+TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(std::move(prompts))
 {
     loadResources();
-    std::future<IconImages> icons = startReadingIcons();
+    std::future<void> fonts = startPreparingFonts();
+    IconReading icons = startReadingIcons();
     installAccessibility();
     if (!prompts_)
         prompts_ = std::make_unique<QtPrompts>(this, [this](const QString &file) { showHelp(file); });
@@ -191,25 +234,20 @@ TForm1::TForm1(std::unique_ptr<Prompts> prompts) : prompts_(std::move(prompts))
     scrollArea_->setWidget(surface_);
     setCentralWidget(scrollArea_);
 
-    createControls();
-    const IconImages images = icons.get();
-    QIcon icon(QPixmap::fromImage(images.small));
-    icon.addPixmap(QPixmap::fromImage(images.large));
+    PictureDecoding decoding = takeDecoding();
+    createStartPage(decoding.startPage.get(), fonts);
+    const WindowIconImages iconImages = icons.takeWindowIcon();
+    QIcon icon(QPixmap::fromImage(iconImages[0]));
+    icon.addPixmap(QPixmap::fromImage(iconImages[1]));
     setWindowIcon(icon);
-    for (const QImage &glyph : images.glyphs)
-        ImageList1.push_back(QIcon(QPixmap::fromImage(glyph)));
-    editor = std::make_unique<EditorDocument>(*prompts_, RichEdit1, StatusBar1);
-    editCommands = std::make_unique<EditCommands>(*prompts_, RichEdit1, ImageList1, this);
-    coding = std::make_unique<CodingPage>(*prompts_, Edit4, Edit5, Edit6, Edit7, Label5, Label6, surface_);
-    processorInfo = std::make_unique<ProcessorInfo>(*prompts_);
-    player = std::make_unique<PlayerPage>(*prompts_, MediaPlayer1, Panel1);
-    createToolBar();
-    createMenus();
-    connectHandlers();
+    otherPages_ = std::make_unique<OtherPages>(OtherPages{std::move(decoding.otherPages), std::move(icons.glyphs)});
+    createMenuBar();
     setColor(SystemColour::clWindowText);
 
     resize(ClientWidth, ClientHeight + menuBar()->height());
     move(256, 127);
+    if (creation == Creation::Whole)
+        finishCreation();
 }
 
 TForm1::~TForm1()
@@ -218,44 +256,123 @@ TForm1::~TForm1()
         Form1 = nullptr;
 }
 
-void TForm1::createControls()
+namespace {
+
+PictureControl *picture(QWidget *surface, const QImage &image)
+{
+    return new PictureControl(surface, image);
+}
+
+LabelControl *label(QWidget *surface, const char *caption, int height, QColor colour)
+{
+    return new LabelControl(surface, QString::fromUtf8(caption), height, colour);
+}
+
+// Takes its place among the surface's controls as if it were made now: last
+// in drawing order, focus order and the order assistive technology lists.
+void moveToEnd(QWidget *control)
+{
+    QWidget *surface = control->parentWidget();
+    const bool shown = control->isVisibleTo(surface);
+    control->setParent(nullptr);
+    control->setParent(surface);
+    control->setVisible(shown);
+}
+
+// The bars keep their button face whatever colour the page gives the window.
+void keepButtonFace(QWidget *bar)
+{
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, systemColour(SystemColour::clBtnFace));
+    bar->setPalette(palette);
+    bar->setAutoFillBackground(true);
+}
+
+} // namespace
+
+// The controls the Start page shows. The others follow in finishCreation(),
+// which puts every control in definition order. Nothing here may reach the
+// session bus (accessible names, a menu bar exported to the desktop): looking
+// for it takes several ms, and Qt does that once the window is mapped.
+void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void> &fonts)
 {
     QWidget *s = surface_;
-    const Pictures pictures = decodePictures();
-    const auto picture = [s, &pictures](const char *name) {
-        const auto at = std::find(PictureNames.begin(), PictureNames.end(), std::string_view(name));
-        return new PictureControl(s, pictures[static_cast<size_t>(at - PictureNames.begin())]);
-    };
-    const auto label = [s](const char *caption, int height, QColor colour) {
-        return new LabelControl(s, QString::fromUtf8(caption), height, colour);
+    const auto startPicture = [s, &pictures](const char *name) {
+        return picture(s, pictureNamed(StartPagePictureNames, pictures, name));
     };
     const Qt::CursorShape hand = Qt::PointingHandCursor;
 
-    Image1 = place(picture("Image1"), "Image1", 0, 0, 745, 489, true);
+    Image1 = place(startPicture("Image1"), "Image1", 0, 0, 745, 489, true);
+    Image2 = place(startPicture("Image2"), "Image2", 350, 40, 273, 49, true, hand);
+    Image3 = place(startPicture("Image3"), "Image3", 492, 100, 145, 65, true, hand);
+    Image4 = place(startPicture("Image4"), "Image4", 520, 224, 105, 41, true, hand);
+    Image11 = place(startPicture("Image11"), "Image11", 344, 184, 393, 33, true, hand);
+    fonts.get();
+    StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, ClientHeight - StatusBarHeight, ClientWidth,
+                       StatusBarHeight, true);
+    keepButtonFace(StatusBar1);
+
+    on(Image2, &GraphicControl::clicked, &TForm1::Image2Click);
+    on(Image3, &GraphicControl::clicked, &TForm1::Image3Click);
+    on(Image11, &GraphicControl::clicked, &TForm1::Image11Click);
+    on(Image4, &GraphicControl::clicked, &TForm1::Image4Click);
+}
+
+void TForm1::finishCreation()
+{
+    if (!otherPages_)
+        return;
+    const std::unique_ptr<OtherPages> other = std::move(otherPages_);
+    nameStartPage();
+    createOtherControls(other->pictures.get());
+    for (const QImage &glyph : other->glyphs.get())
+        ImageList1.push_back(QIcon(QPixmap::fromImage(glyph)));
+    editor = std::make_unique<EditorDocument>(*prompts_, RichEdit1, StatusBar1);
+    editCommands = std::make_unique<EditCommands>(*prompts_, RichEdit1, ImageList1, this);
+    coding = std::make_unique<CodingPage>(*prompts_, Edit4, Edit5, Edit6, Edit7, Label5, Label6, surface_);
+    processorInfo = std::make_unique<ProcessorInfo>(*prompts_);
+    player = std::make_unique<PlayerPage>(*prompts_, MediaPlayer1, Panel1);
+    createToolBar();
+    createMenuItems();
+    connectHandlers();
+    layoutEdgeBars();
+}
+
+void TForm1::nameStartPage()
+{
     Image1->setAccessibleName(QStringLiteral("Quillvane"));
-    Image2 = place(picture("Image2"), "Image2", 350, 40, 273, 49, true, hand);
     Image2->setAccessibleName(QStringLiteral("Open Editor"));
-    Image3 = place(picture("Image3"), "Image3", 492, 100, 145, 65, true, hand);
     Image3->setAccessibleName(QStringLiteral("About"));
-    Image4 = place(picture("Image4"), "Image4", 520, 224, 105, 41, true, hand);
     Image4->setAccessibleName(QStringLiteral("Quit"));
-    Image5 = place(picture("Image5"), "Image5", 0, 0, 745, 489, false);
+    Image11->setAccessibleName(QStringLiteral("Open Quillvane Player"));
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
+    menuBar()->setAccessibleName(QStringLiteral("Main menu"));
+}
+
+void TForm1::createOtherControls(const OtherPictures &pictures)
+{
+    QWidget *s = surface_;
+    const auto otherPicture = [s, &pictures](const char *name) {
+        return picture(s, pictureNamed(OtherPictureNames, pictures, name));
+    };
+    const Qt::CursorShape hand = Qt::PointingHandCursor;
+
+    Image5 = place(otherPicture("Image5"), "Image5", 0, 0, 745, 489, false);
     Image5->setAccessibleName(QStringLiteral("QUILLVANE"));
-    Image6 = place(picture("Image6"), "Image6", 320, 50, 105, 25, false, hand);
+    Image6 = place(otherPicture("Image6"), "Image6", 320, 50, 105, 25, false, hand);
     Image6->setAccessibleName(QStringLiteral("<<Back"));
-    Label1 = place(label("<<Back", 13, clRed), "Label1", 24, 96, 55, 18, false, hand);
-    Label2 = place(label("Encode-Compress", 19, clRed), "Label2", 304, 24, 190, 27, false);
-    Label3 = place(label("Decode", 19, clRed), "Label3", 312, 176, 80, 27, false);
-    Label4 = place(label("<<Back", 15, clRed), "Label4", 328, 464, 62, 22, false, hand);
-    Label5 = place(label("Wait, coding...", 19, clBlue), "Label5", 48, 168, 147, 27, false);
-    Label6 = place(label("Wait, decoding...", 19, clBlue), "Label6", 48, 336, 173, 27, false);
-    Image9 = place(picture("Image9"), "Image9", 0, 0, 745, 481, false);
+    Label1 = place(label(s, "<<Back", 13, clRed), "Label1", 24, 96, 55, 18, false, hand);
+    Label2 = place(label(s, "Encode-Compress", 19, clRed), "Label2", 304, 24, 190, 27, false);
+    Label3 = place(label(s, "Decode", 19, clRed), "Label3", 312, 176, 80, 27, false);
+    Label4 = place(label(s, "<<Back", 15, clRed), "Label4", 328, 464, 62, 22, false, hand);
+    Label5 = place(label(s, "Wait, coding...", 19, clBlue), "Label5", 48, 168, 147, 27, false);
+    Label6 = place(label(s, "Wait, decoding...", 19, clBlue), "Label6", 48, 336, 173, 27, false);
+    Image9 = place(otherPicture("Image9"), "Image9", 0, 0, 745, 481, false);
     Image9->setAccessibleName(QStringLiteral("Quillvane Player"));
-    Image10 = picture("Image10");
+    Image10 = otherPicture("Image10");
     place(Image10, "Image10", 8, 40, Image10->picture().width(), Image10->picture().height(), false, hand);
     Image10->setAccessibleName(QStringLiteral("Open File"));
-    Image11 = place(picture("Image11"), "Image11", 344, 184, 393, 33, true, hand);
-    Image11->setAccessibleName(QStringLiteral("Open Quillvane Player"));
+    moveToEnd(Image11);
     Label7 = new LabelControl(s, QStringLiteral("<<Back"), 12, clRed, systemColour(SystemColour::clMenuText));
     place(Label7, "Label7", 240, 48, 49, 17, false, hand);
 
@@ -265,17 +382,8 @@ void TForm1::createControls()
     RichEdit1->horizontalScrollBar()->setAccessibleName(QStringLiteral("Scroll the document sideways"));
     ToolBar1 = place(new QToolBar(s), "ToolBar1", 0, 0, ClientWidth, ToolBarHeight, false);
     ToolBar1->setAccessibleName(QStringLiteral("Editor tool bar"));
-    StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, ClientHeight - StatusBarHeight, ClientWidth,
-                       StatusBarHeight, true);
-    StatusBar1->setAccessibleName(QStringLiteral("Status"));
-    // The bars keep their button face whatever colour the page gives the window.
-    for (QWidget *bar : {static_cast<QWidget *>(ToolBar1), static_cast<QWidget *>(StatusBar1)}) {
-        QPalette palette = bar->palette();
-        palette.setColor(QPalette::Window, systemColour(SystemColour::clBtnFace));
-        bar->setPalette(palette);
-        bar->setAutoFillBackground(true);
-    }
-
+    keepButtonFace(ToolBar1);
+    moveToEnd(StatusBar1);
     const auto edit = [s](const char *name, int left, int top, int width, const char *spokenName) {
         auto *field = place(new QLineEdit(s), name, left, top, width, 21, false);
         field->setEnabled(false);
@@ -339,17 +447,33 @@ void TForm1::createToolBar()
     ToolButton9 = add(own("ToolButton9", 14), "ToolButton9", "Find");
 }
 
-void TForm1::createMenus()
+// The top-level menus, all hidden at the start, give the bar its height.
+void TForm1::createMenuBar()
 {
+    // The bar stays in the window, where its height is part of the layout.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    bar->setAccessibleName(QStringLiteral("Main menu"));
     const auto menu = [bar](const char *name, const char *caption) {
         QMenu *m = bar->addMenu(QString::fromUtf8(caption));
         m->setObjectName(QLatin1String(name));
         m->menuAction()->setObjectName(QLatin1String(name));
         return m;
     };
+    File1 = menu("File1", "&File");
+    Edit3 = menu("Edit3", "&Edit");
+    Codingdecoding1 = menu("Codingdecoding1", "Coding/decoding");
+    CPUtype1 = menu("CPUtype1", "CPU type");
+    Help1 = menu("Help1", "Help");
+
+    // The bar keeps its height while no menu shows, so the client area never jumps.
+    bar->setFixedHeight(bar->sizeHint().height());
+    for (QMenu *m : {File1, Edit3, Codingdecoding1, CPUtype1, Help1})
+        m->menuAction()->setVisible(false);
+}
+
+void TForm1::createMenuItems()
+{
     const auto item = [this](QMenu *m, const char *name, const char *caption, int glyph) {
         QAction *a = m->addAction(QString::fromUtf8(caption));
         a->setObjectName(QLatin1String(name));
@@ -357,7 +481,6 @@ void TForm1::createMenus()
             a->setIcon(ImageList1[glyph]);
         return a;
     };
-    File1 = menu("File1", "&File");
     New1 = item(File1, "New1", "&New", 2);
     Open1 = item(File1, "Open1", "&Open...", 3);
     Save1 = item(File1, "Save1", "&Save", 5);
@@ -365,7 +488,6 @@ void TForm1::createMenus()
     File1->addSeparator()->setObjectName(QStringLiteral("N1"));
     Exit1 = item(File1, "Exit1", "E&xit", -1);
 
-    Edit3 = menu("Edit3", "&Edit");
     Undo1 = editCommands->EditUndo1;
     Edit3->addAction(Undo1);
     Edit3->addSeparator()->setObjectName(QStringLiteral("N4"));
@@ -376,43 +498,35 @@ void TForm1::createMenus()
     Edit3->addSeparator()->setObjectName(QStringLiteral("N3"));
     Find1 = item(Edit3, "Find1", "&Find...", 13);
 
-    Codingdecoding1 = menu("Codingdecoding1", "Coding/decoding");
     CodeDecode1 = item(Codingdecoding1, "CodeDecode1", "Code/Decode", 22);
 
-    CPUtype1 = menu("CPUtype1", "CPU type");
     Processorfamili1 = item(CPUtype1, "Processorfamili1", "Processor family", 21);
     MMXtest1 = item(CPUtype1, "MMXtest1", "MMX test", 19);
     Processorspeed1 = item(CPUtype1, "Processorspeed1", "Processor speed", 18);
 
-    Help1 = menu("Help1", "Help");
     QVEhomepage1 = item(Help1, "QVEhomepage1", "QVE home page", 23);
     Codingdecodinghelp1 = item(Help1, "Codingdecodinghelp1", "Coding\\decoding help", 20);
     About1 = item(Help1, "About1", "About", 15);
-
-    // The bar keeps its height while no menu shows, so the client area never jumps.
-    bar->setFixedHeight(bar->sizeHint().height());
-    for (QMenu *m : {File1, Edit3, Codingdecoding1, CPUtype1, Help1})
-        m->menuAction()->setVisible(false);
 }
 
 template <class Sender, class Signal>
 void TForm1::on(Sender *sender, Signal signal, void (TForm1::*handler)(QObject *))
 {
-    connect(sender, signal, this, guarded(*prompts_, [this, sender, handler] { (this->*handler)(sender); }));
+    // A handler may run before the window has made the other pages' controls.
+    connect(sender, signal, this, guarded(*prompts_, [this, sender, handler] {
+                finishCreation();
+                (this->*handler)(sender);
+            }));
 }
 
 void TForm1::connectHandlers()
 {
-    on(Image2, &GraphicControl::clicked, &TForm1::Image2Click);
     on(Label1, &GraphicControl::clicked, &TForm1::Label1Click);
-    on(Image3, &GraphicControl::clicked, &TForm1::Image3Click);
     on(About1, &QAction::triggered, &TForm1::About1Click);
     on(Image6, &GraphicControl::clicked, &TForm1::Image6Click);
     on(CodeDecode1, &QAction::triggered, &TForm1::CodeDecode1Click);
     on(Label4, &GraphicControl::clicked, &TForm1::Label4Click);
-    on(Image11, &GraphicControl::clicked, &TForm1::Image11Click);
     on(Label7, &GraphicControl::clicked, &TForm1::Label7Click);
-    on(Image4, &GraphicControl::clicked, &TForm1::Image4Click);
     on(Exit1, &QAction::triggered, &TForm1::Exit1Click);
     on(Codingdecodinghelp1, &QAction::triggered, &TForm1::Codingdecodinghelp1Click);
     on(QVEhomepage1, &QAction::triggered, &TForm1::QVEhomepage1Click);
@@ -468,7 +582,8 @@ void TForm1::setColor(SystemColour colour)
 void TForm1::layoutEdgeBars()
 {
     const QSize size = surface_->size();
-    ToolBar1->setGeometry(0, 0, size.width(), ToolBarHeight);
+    if (ToolBar1)
+        ToolBar1->setGeometry(0, 0, size.width(), ToolBarHeight);
     StatusBar1->setGeometry(0, size.height() - StatusBarHeight, size.width(), StatusBarHeight);
 }
 
@@ -482,6 +597,11 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == surface_ && event->type() == QEvent::Resize)
         layoutEdgeBars();
+    // The other pages' controls are made once the Start page has been drawn.
+    if (watched == surface_ && event->type() == QEvent::Paint && otherPages_ && !finishQueued_) {
+        finishQueued_ = true;
+        QMetaObject::invokeMethod(this, [this] { finishCreation(); }, Qt::QueuedConnection);
+    }
     if (event->type() == QEvent::ToolTip && watched != ToolButton5 && qobject_cast<QToolButton *>(watched))
         return true;
     return QMainWindow::eventFilter(watched, event);
@@ -490,7 +610,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
 void TForm1::closeEvent(QCloseEvent *event)
 {
     // A coding run holds its files open; the program ends once they are closed.
-    if (coding->isRunning()) {
+    if (coding && coding->isRunning()) {
         closeRequestedDuringRun_ = true;
         event->ignore();
         return;

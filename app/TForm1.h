@@ -9,9 +9,12 @@
 #include "SystemColours.h"
 
 #include <QIcon>
+#include <QImage>
 #include <QList>
 #include <QMainWindow>
 
+#include <array>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -39,8 +42,14 @@ extern const char *const HomePageUrl;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
+    // Whole: every control is made here. StartPageFirst: the window makes the
+    // Start page's controls, and the other pages' once it has drawn the Start
+    // page (or when a handler runs first), so that it shows sooner; until
+    // then their pointers are null.
+    enum class Creation { Whole, StartPageFirst };
+
     // Without prompts the window talks to the user through real Qt boxes and dialogs.
-    explicit TForm1(std::unique_ptr<Prompts> prompts = nullptr);
+    explicit TForm1(std::unique_ptr<Prompts> prompts = nullptr, Creation creation = Creation::Whole);
     ~TForm1() override;
 
     // Starts decoding the window's pictures, one after another on a thread
@@ -53,37 +62,41 @@ public:
     QWidget *clientSurface() const { return surface_; }
 
     // Controls, in the order of the window definition.
-    PictureControl *Image1, *Image2, *Image3, *Image4, *Image5, *Image6;
-    LabelControl *Label1, *Label2, *Label3, *Label4, *Label5, *Label6;
-    PictureControl *Image9, *Image10, *Image11;
-    LabelControl *Label7;
-    RichEditBox *RichEdit1;
-    QToolBar *ToolBar1;
-    QStatusBar *StatusBar1;
-    QLineEdit *Edit4;
-    QPushButton *Button2;
-    QLineEdit *Edit5;
-    QPushButton *Button3, *Button4;
-    QLineEdit *Edit6;
-    QPushButton *Button5;
-    QLineEdit *Edit7;
-    QPushButton *Button6, *Button7;
-    PlayerStrip *MediaPlayer1;
-    VideoPanel *Panel1;
+    PictureControl *Image1 = nullptr, *Image2 = nullptr, *Image3 = nullptr, *Image4 = nullptr,
+                   *Image5 = nullptr, *Image6 = nullptr;
+    LabelControl *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr, *Label5 = nullptr,
+                 *Label6 = nullptr;
+    PictureControl *Image9 = nullptr, *Image10 = nullptr, *Image11 = nullptr;
+    LabelControl *Label7 = nullptr;
+    RichEditBox *RichEdit1 = nullptr;
+    QToolBar *ToolBar1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLineEdit *Edit4 = nullptr;
+    QPushButton *Button2 = nullptr;
+    QLineEdit *Edit5 = nullptr;
+    QPushButton *Button3 = nullptr, *Button4 = nullptr;
+    QLineEdit *Edit6 = nullptr;
+    QPushButton *Button5 = nullptr;
+    QLineEdit *Edit7 = nullptr;
+    QPushButton *Button6 = nullptr, *Button7 = nullptr;
+    PlayerStrip *MediaPlayer1 = nullptr;
+    VideoPanel *Panel1 = nullptr;
 
     QList<QIcon> ImageList1;
 
     // MainMenu1: the top-level menus and their items.
-    QMenu *File1, *Edit3, *Codingdecoding1, *CPUtype1, *Help1;
-    QAction *New1, *Open1, *Save1, *SaveAs1, *Exit1;
-    QAction *Undo1, *Cut1, *Copy1, *Paste1, *Find1;
-    QAction *CodeDecode1;
-    QAction *Processorfamili1, *MMXtest1, *Processorspeed1;
-    QAction *QVEhomepage1, *Codingdecodinghelp1, *About1;
+    QMenu *File1 = nullptr, *Edit3 = nullptr, *Codingdecoding1 = nullptr, *CPUtype1 = nullptr,
+          *Help1 = nullptr;
+    QAction *New1 = nullptr, *Open1 = nullptr, *Save1 = nullptr, *SaveAs1 = nullptr, *Exit1 = nullptr;
+    QAction *Undo1 = nullptr, *Cut1 = nullptr, *Copy1 = nullptr, *Paste1 = nullptr, *Find1 = nullptr;
+    QAction *CodeDecode1 = nullptr;
+    QAction *Processorfamili1 = nullptr, *MMXtest1 = nullptr, *Processorspeed1 = nullptr;
+    QAction *QVEhomepage1 = nullptr, *Codingdecodinghelp1 = nullptr, *About1 = nullptr;
 
     // ToolBar1's buttons, left to right.
-    QToolButton *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton4, *ToolButton6, *ToolButton7,
-        *ToolButton5, *ToolButton8, *ToolButton9;
+    QToolButton *ToolButton1 = nullptr, *ToolButton2 = nullptr, *ToolButton3 = nullptr, *ToolButton4 = nullptr,
+                *ToolButton6 = nullptr, *ToolButton7 = nullptr, *ToolButton5 = nullptr, *ToolButton8 = nullptr,
+                *ToolButton9 = nullptr;
 
     // The subsystems the handlers delegate to.
     std::unique_ptr<EditorDocument> editor;
@@ -156,8 +169,13 @@ private:
     void perform(std::initializer_list<PageStep> steps);
     void setColor(SystemColour colour);
 
-    void createControls();
-    void createMenus();
+    struct OtherPages;
+    void createStartPage(const std::array<QImage, 5> &pictures, std::future<void> &fonts);
+    void createMenuBar();
+    void finishCreation();
+    void nameStartPage();
+    void createOtherControls(const std::array<QImage, 4> &pictures);
+    void createMenuItems();
     void createToolBar();
     void connectHandlers();
     void layoutEdgeBars();
@@ -173,6 +191,8 @@ private:
     SystemColour color_ = SystemColour::clWindowText;
     HelpViewer *helpViewer_ = nullptr;
     bool closeRequestedDuringRun_ = false;
+    std::unique_ptr<OtherPages> otherPages_;  // until the other pages' controls are made
+    bool finishQueued_ = false;
 };
 
 extern TForm1 *Form1;

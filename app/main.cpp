@@ -1,5 +1,6 @@
 // Quillvane: start-up and shutdown.
 
+#include "Accessibility.h"
 #include "Application.h"
 #include "ErrorDisplay.h"
 #include "Fonts.h"
@@ -71,11 +72,12 @@ int main(int argc, char **argv)
     std::jthread fontConfiguration = readFontConfiguration();
     TForm1::startDecodingPictures();
     Application app(argc, argv);
+    std::jthread sessionBus = connectSessionBus();
     fontConfiguration.join();
     passHeldMessagesOn();
     installFontSubstitutes();
     try {
-        TForm1 form;
+        TForm1 form(nullptr, TForm1::Creation::StartPageFirst);
         Form1 = &form;
         app.setErrorDisplay(&form.prompts());
         form.show();

@@ -2,6 +2,7 @@
 
 #include "GraphicControls.h"
 
+#include <QDBusConnection>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
@@ -165,6 +166,11 @@ QAccessibleInterface *interfaceFor(const QString &, QObject *object)
 }
 
 } // namespace
+
+std::jthread connectSessionBus()
+{
+    return std::jthread([] { QDBusConnection::sessionBus(); });
+}
 
 void installAccessibility()
 {

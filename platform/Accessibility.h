@@ -11,6 +11,14 @@
 // is carried out from the event loop, so the caller has its answer before a
 // handler opens a dialog and waits in it.
 
+#include <thread>
+
 // Registers the interfaces with Qt, before the first control is made; later
 // calls do nothing.
 void installAccessibility();
+
+// Connects to the session bus, where assistive technology is looked for, on a
+// thread of its own, so that the window's first accessibility event finds the
+// connection made instead of waiting for it (several ms where no session bus
+// runs and one has to be looked up). Needs the application object.
+std::jthread connectSessionBus();

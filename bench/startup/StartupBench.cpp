@@ -1,6 +1,8 @@
 // Start-up, whole process: from exec to the first window mapped on an X
 // server of the benchmark's own (Xvfb), for Quillvane and for a bare Qt
-// window, runs taken in turn; prints the medians and their ratio.
+// window, runs taken in turn; prints the medians and their ratio. The
+// programs run on a session bus of the benchmark's own, as on a desktop, or
+// with --no-session-bus without one (where Qt has one looked up).
 #include "PrivateXServer.h"
 
 #include <xcb/xcb.h>
@@ -22,17 +24,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Run {
-    double wallMs;
-    double cpuMs;  // user and system time of the process until it was stopped
+    double mappedMs = -1;
+    double drawnMs = -1;  // until the window's middle shows what the program drew
+    double cpuMs = 0;     // user and system time of the process until it was stopped
 };
 
-std::string besideMe(const char *name)
+std::string ownPath()
 {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
-        return name;
-    std::string path(self, static_cast<size_t>(n));
+    return n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+}
+
+std::string besideMe(const char *name)
+{
+    const std::string path = ownPath();
     return path.substr(0, path.rfind('/') + 1) + name;
 }
 
@@ -44,31 +50,70 @@ void silence()
     dup2(null, STDERR_FILENO);
 }
 
-// Runs `program` until its first top-level window is mapped.
+// A few pixels from the middle of `window`, as the screen shows them.
+std::string middlePixels(xcb_connection_t *x, xcb_window_t window, const xcb_get_geometry_reply_t &size)
+{
+    const int side = 8;
+    xcb_get_image_reply_t *image = xcb_get_image_reply(
+        x,
+        xcb_get_image(x, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(size.width / 2 - side / 2),
+                      static_cast<int16_t>(size.height / 2 - side / 2), side, side, ~0u),
+        nullptr);
+    if (!image)
+        return {};
+    std::string pixels(reinterpret_cast<const char *>(xcb_get_image_data(image)),
+                       static_cast<size_t>(xcb_get_image_data_length(image)));
+    free(image);
+    return pixels;
+}
+
+// Runs `program` until its first top-level window is mapped and then shows
+// something other than what lay beneath it (Qt's windows have no background
+// of their own, so until the program draws, the screen shows the root window).
 Run timeStart(xcb_connection_t *x, const std::string &program)
 {
     const Clock::time_point start = Clock::now();
+    const auto since = [start] { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); };
     const pid_t child = fork();
     if (child == 0) {
         silence();
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
-    double wallMs = -1;
+    Run run;
+    xcb_window_t window = XCB_NONE;
     while (xcb_generic_event_t *event = xcb_wait_for_event(x)) {
-        const bool mapped = (event->response_type & 0x7f) == XCB_MAP_NOTIFY;
-        free(event);
-        if (mapped) {
-            wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            break;
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            run.mappedMs = since();
+            window = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
         }
+        free(event);
+        if (window != XCB_NONE)
+            break;
+    }
+    if (xcb_get_geometry_reply_t *size = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr)) {
+        const std::string beneath = middlePixels(x, window, *size);
+        while (since() < 10000) {
+            const std::string now = middlePixels(x, window, *size);
+            if (now.empty())
+                break;
+            if (now != beneath) {
+                run.drawnMs = since();
+                break;
+            }
+            usleep(250);
+        }
+        free(size);
     }
     kill(child, SIGTERM);
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return {wallMs, ms(usage.ru_utime) + ms(usage.ru_stime)};
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    while (xcb_generic_event_t *event = xcb_poll_for_event(x))  // the window's unmapping and the like
+        free(event);
+    return run;
 }
 
 double median(std::vector<double> values)
@@ -81,7 +126,26 @@ double median(std::vector<double> values)
 
 int main(int argc, char **argv)
 {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const std::string OnOwnBus = "--on-own-session-bus";
+    bool sessionBus = true;
+    int runs = 9;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--no-session-bus")
+            sessionBus = false;
+        else if (arg != OnOwnBus)
+            runs = std::max(1, std::atoi(argv[i]));
+    }
+    if (sessionBus && (argc < 2 || argv[argc - 1] != OnOwnBus)) {
+        // Again, under a session bus that ends with it.
+        const std::string self = ownPath(), count = std::to_string(runs);
+        execlp("dbus-run-session", "dbus-run-session", "--", self.c_str(), count.c_str(), OnOwnBus.c_str(),
+               static_cast<char *>(nullptr));
+        std::fprintf(stderr, "qvstartup-bench: cannot run dbus-run-session (package dbus)\n");
+        return 1;
+    }
+    if (!sessionBus)
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
     PrivateXServer xvfb;
     if (!xvfb.start("1280x800x24")) {
         std::fprintf(stderr, "qvstartup-bench: Xvfb did not start\n");
@@ -102,25 +166,31 @@ int main(int argc, char **argv)
     xcb_flush(x);
 
     const std::string programs[2] = {besideMe("qvstartup-bare"), besideMe("quillvane")};
-    std::vector<double> wall[2], cpu[2];
+    std::vector<double> mapped[2], drawn[2], cpu[2];
     timeStart(x, programs[0]);  // warms the file cache and the font cache
     timeStart(x, programs[1]);
     for (int i = 0; i < runs; ++i)
         for (int p = 0; p < 2; ++p) {
             const Run run = timeStart(x, programs[p]);
-            if (run.wallMs < 0) {
-                std::fprintf(stderr, "qvstartup-bench: %s mapped no window\n", programs[p].c_str());
+            if (run.mappedMs < 0 || run.drawnMs < 0) {
+                std::fprintf(stderr, "qvstartup-bench: %s %s\n", programs[p].c_str(),
+                             run.mappedMs < 0 ? "mapped no window" : "drew nothing in its window");
                 return 1;
             }
-            wall[p].push_back(run.wallMs);
+            mapped[p].push_back(run.mappedMs);
+            drawn[p].push_back(run.drawnMs);
             cpu[p].push_back(run.cpuMs);
         }
     xcb_disconnect(x);
 
-    std::printf("exec to window mapped on Xvfb, median of %d runs each\n", runs);
+    std::printf("exec to window mapped on Xvfb, and to its first picture on the screen; %s;\n"
+                "median of %d runs each; processor time until the picture\n",
+                sessionBus ? "on a session bus of its own" : "without a session bus", runs);
     const char *labels[2] = {"bare Qt window", "quillvane"};
     for (int p = 0; p < 2; ++p)
-        std::printf("%-16s %7.1f ms wall  %7.1f ms processor\n", labels[p], median(wall[p]), median(cpu[p]));
-    std::printf("ratio            %7.2fx (target <= 1.3x)\n", median(wall[1]) / median(wall[0]));
+        std::printf("%-16s mapped %6.1f ms   drawn %6.1f ms   processor %6.1f ms\n", labels[p],
+                    median(mapped[p]), median(drawn[p]), median(cpu[p]));
+    std::printf("ratio            mapped %6.2fx (target <= 1.3x)   drawn %6.2fx\n",
+                median(mapped[1]) / median(mapped[0]), median(drawn[1]) / median(drawn[0]));
     return 0;
 }

@@ -10,8 +10,12 @@
 #include <memory>
 
 struct Scripted {
+    explicit Scripted(TForm1::Creation creation = TForm1::Creation::Whole)
+        : form(std::unique_ptr<Prompts>(prompts), creation)
+    {
+    }
     ScriptedPrompts *prompts = new ScriptedPrompts;
-    TForm1 form{std::unique_ptr<Prompts>(prompts)};
+    TForm1 form;
 };
 
 // A real left click at a point of the client surface, through the window.
@@ -31,4 +35,13 @@ inline void showWindow(TForm1 &form)
 {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+}
+
+// Shows a window made Start page first and waits until it has made the rest.
+inline void finishMaking(TForm1 &form)
+{
+    if (form.RichEdit1)
+        return;
+    showWindow(form);
+    ASSERT_TRUE(QTest::qWaitFor([&form] { return form.RichEdit1 != nullptr; }));
 }

@@ -73,13 +73,18 @@ TEST(Window, IsDefinedAsTheProgramsOneWindow)
     EXPECT_EQ(f.pos(), QPoint(256, 127));
     EXPECT_LT(f.minimumWidth(), 748) << "resizable";
     EXPECT_GT(f.maximumWidth(), 748);
+    EXPECT_FALSE(f.menuBar()->isNativeMenuBar()) << "the bar's height is part of the window's layout";
     showWindow(f);
     EXPECT_EQ(f.centralWidget()->size(), QSize(748, 539)) << "client area below the menu bar";
 }
 
-TEST(Window, HoldsEveryControlInPlaceAndInOrder)
+// Made whole, and as the program makes it: the Start page first, the rest once it has been drawn.
+class WindowEitherWay : public ::testing::TestWithParam<TForm1::Creation> {};
+
+TEST_P(WindowEitherWay, HoldsEveryControlInPlaceAndInOrder)
 {
-    Scripted s;
+    Scripted s(GetParam());
+    finishMaking(s.form);
     const QObjectList children = s.form.clientSurface()->children();
     int previous = -1;
     for (const Placement &p : Controls) {
@@ -385,10 +390,11 @@ TEST(Window, EveryIconDrawsAsItsOwnFile)
     }
 }
 
-TEST(Window, FocusMovesThroughTheWindowedControlsInTableOrder)
+TEST_P(WindowEitherWay, FocusMovesThroughTheWindowedControlsInTableOrder)
 {
-    Scripted s;
+    Scripted s(GetParam());
     TForm1 &f = s.form;
+    finishMaking(f);
     const std::vector<QWidget *> windowed = {f.RichEdit1, f.ToolBar1, f.StatusBar1, f.Edit4, f.Button2, f.Edit5,
                                              f.Button3,   f.Button4,  f.Edit6,      f.Button5, f.Edit7,  f.Button6,
                                              f.Button7,   f.MediaPlayer1, f.Panel1};
@@ -418,6 +424,12 @@ TEST(Window, FocusMovesThroughTheWindowedControlsInTableOrder)
     }
     EXPECT_EQ(visited, (std::vector<QWidget *>{f.Button2, f.Button3, f.Button4, f.Button5, f.Button6, f.Button7}));
 }
+
+INSTANTIATE_TEST_SUITE_P(, WindowEitherWay,
+                         ::testing::Values(TForm1::Creation::Whole, TForm1::Creation::StartPageFirst),
+                         [](const auto &info) {
+                             return info.param == TForm1::Creation::Whole ? "Whole" : "StartPageFirst";
+                         });
 
 TEST(Window, ScrollsWhenSmallerAndOnlyTheBarsFollowTheWidth)
 {
