@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -107,15 +106,10 @@ PictureDecoding takeDecoding()
 }
 
 // The font database fills on a thread of its own while the window makes its
-// first controls; the status bar is the first to need it. Measuring a
-// caption in the window's font there too has fontconfig's match and the
-// list of fallback fonts made when the window's own thread asks for them.
-std::future<void> startPreparingFonts()
+// first controls; the status bar is the first to need it.
+std::future<void> startFillingFontDatabase()
 {
-    return std::async(AnyThread, [] {
-        QFontDatabase::families();
-        QFontMetrics(windowFont()).size(Qt::TextShowMnemonic, QStringLiteral("&File"));
-    });
+    return std::async(AnyThread, [] { QFontDatabase::families(); });
 }
 
 constexpr int GlyphCount = 24;
@@ -212,7 +206,7 @@ struct TForm1::OtherPages {
 TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(std::move(prompts))
 {
     loadResources();
-    std::future<void> fonts = startPreparingFonts();
+    std::future<void> fontDatabase = startFillingFontDatabase();
     IconReading icons = startReadingIcons();
     installAccessibility();
     if (!prompts_)
@@ -234,8 +228,13 @@ TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(s
     scrollArea_->setWidget(surface_);
     setCentralWidget(scrollArea_);
 
+    // The bar stays in the window, where its height is part of the layout.
+    // Made while the font database fills: its constructor reads the style's icons.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+
     PictureDecoding decoding = takeDecoding();
-    createStartPage(decoding.startPage.get(), fonts);
+    createStartPage(decoding.startPage.get(), fontDatabase);
     const WindowIconImages iconImages = icons.takeWindowIcon();
     QIcon icon(QPixmap::fromImage(iconImages[0]));
     icon.addPixmap(QPixmap::fromImage(iconImages[1]));
@@ -294,7 +293,7 @@ void keepButtonFace(QWidget *bar)
 // which puts every control in definition order. Nothing here may reach the
 // session bus (accessible names, a menu bar exported to the desktop): looking
 // for it takes several ms, and Qt does that once the window is mapped.
-void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void> &fonts)
+void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void> &fontDatabase)
 {
     QWidget *s = surface_;
     const auto startPicture = [s, &pictures](const char *name) {
@@ -307,7 +306,7 @@ void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void
     Image3 = place(startPicture("Image3"), "Image3", 492, 100, 145, 65, true, hand);
     Image4 = place(startPicture("Image4"), "Image4", 520, 224, 105, 41, true, hand);
     Image11 = place(startPicture("Image11"), "Image11", 344, 184, 393, 33, true, hand);
-    fonts.get();
+    fontDatabase.get();
     StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, ClientHeight - StatusBarHeight, ClientWidth,
                        StatusBarHeight, true);
     keepButtonFace(StatusBar1);
@@ -450,10 +449,7 @@ void TForm1::createToolBar()
 // The top-level menus, all hidden at the start, give the bar its height.
 void TForm1::createMenuBar()
 {
-    // The bar stays in the window, where its height is part of the layout.
-    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu1"));
     const auto menu = [bar](const char *name, const char *caption) {
         QMenu *m = bar->addMenu(QString::fromUtf8(caption));
         m->setObjectName(QLatin1String(name));

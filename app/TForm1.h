@@ -170,7 +170,7 @@ private:
     void setColor(SystemColour colour);
 
     struct OtherPages;
-    void createStartPage(const std::array<QImage, 5> &pictures, std::future<void> &fonts);
+    void createStartPage(const std::array<QImage, 5> &pictures, std::future<void> &fontDatabase);
     void createMenuBar();
     void finishCreation();
     void nameStartPage();
