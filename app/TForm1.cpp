@@ -594,10 +594,9 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     if (watched == surface_ && event->type() == QEvent::Resize)
         layoutEdgeBars();
     // The other pages' controls are made once the Start page has been drawn.
-    if (watched == surface_ && event->type() == QEvent::Paint && otherPages_ && !finishQueued_) {
-        finishQueued_ = true;
+    // Every paint until then asks; the asks after the first find them made.
+    if (watched == surface_ && event->type() == QEvent::Paint && otherPages_)
         QMetaObject::invokeMethod(this, [this] { finishCreation(); }, Qt::QueuedConnection);
-    }
     if (event->type() == QEvent::ToolTip && watched != ToolButton5 && qobject_cast<QToolButton *>(watched))
         return true;
     return QMainWindow::eventFilter(watched, event);

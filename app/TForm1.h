@@ -52,8 +52,8 @@ public:
     explicit TForm1(std::unique_ptr<Prompts> prompts = nullptr, Creation creation = Creation::Whole);
     ~TForm1() override;
 
-    // Starts decoding the window's pictures, one after another on a thread
-    // of their own; the next window made takes them. Needs no application
+    // Starts decoding the window's pictures on two threads, the Start page's
+    // and the others'; the next window made takes them. Needs no application
     // object, so the program starts it before connecting to the window system.
     static void startDecodingPictures();
 
@@ -192,7 +192,6 @@ private:
     HelpViewer *helpViewer_ = nullptr;
     bool closeRequestedDuringRun_ = false;
     std::unique_ptr<OtherPages> otherPages_;  // until the other pages' controls are made
-    bool finishQueued_ = false;
 };
 
 extern TForm1 *Form1;
