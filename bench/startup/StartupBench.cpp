@@ -2,7 +2,9 @@
 // server of the benchmark's own (Xvfb), for Quillvane and for a bare Qt
 // window, runs taken in turn; prints the medians and their ratio. The
 // programs run on a session bus of the benchmark's own, as on a desktop, or
-// with --no-session-bus without one (where Qt has one looked up).
+// with --no-session-bus without one (where Qt has one looked up). With
+// --against PROGRAM another build of Quillvane takes its turn beside them, so
+// that two trees are compared in the same rounds.
 #include "PrivateXServer.h"
 
 #include <xcb/xcb.h>
@@ -127,20 +129,34 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     const std::string OnOwnBus = "--on-own-session-bus";
-    bool sessionBus = true;
+    bool sessionBus = true, onOwnBus = false;
     int runs = 9;
+    std::vector<std::string> programs = {besideMe("qvstartup-bare"), besideMe("quillvane")};
+    std::vector<std::string> labels = {"bare Qt window", "quillvane"};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--no-session-bus")
+        if (arg == "--no-session-bus") {
             sessionBus = false;
-        else if (arg != OnOwnBus)
+        } else if (arg == OnOwnBus) {
+            onOwnBus = true;
+        } else if (arg == "--against" && i + 1 < argc) {
+            // Another build of the program, run in turn with this one.
+            programs.insert(programs.begin() + 1, argv[++i]);
+            labels.insert(labels.begin() + 1, "against");
+        } else {
             runs = std::max(1, std::atoi(argv[i]));
+        }
     }
-    if (sessionBus && (argc < 2 || argv[argc - 1] != OnOwnBus)) {
+    if (sessionBus && !onOwnBus) {
         // Again, under a session bus that ends with it.
-        const std::string self = ownPath(), count = std::to_string(runs);
-        execlp("dbus-run-session", "dbus-run-session", "--", self.c_str(), count.c_str(), OnOwnBus.c_str(),
-               static_cast<char *>(nullptr));
+        std::vector<std::string> args = {"dbus-run-session", "--", ownPath()};
+        args.insert(args.end(), argv + 1, argv + argc);
+        args.push_back(OnOwnBus);
+        std::vector<char *> line;
+        for (std::string &a : args)
+            line.push_back(a.data());
+        line.push_back(nullptr);
+        execvp(line[0], line.data());
         std::fprintf(stderr, "qvstartup-bench: cannot run dbus-run-session (package dbus)\n");
         return 1;
     }
@@ -165,12 +181,14 @@ int main(int argc, char **argv)
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
 
-    const std::string programs[2] = {besideMe("qvstartup-bare"), besideMe("quillvane")};
-    std::vector<double> mapped[2], drawn[2], cpu[2];
-    timeStart(x, programs[0]);  // warms the file cache and the font cache
-    timeStart(x, programs[1]);
+    const size_t count = programs.size();
+    std::vector<std::vector<double>> mapped(count), drawn(count), cpu(count);
+    for (const std::string &program : programs)  // warms the file cache and the font cache
+        timeStart(x, program);
     for (int i = 0; i < runs; ++i)
-        for (int p = 0; p < 2; ++p) {
+        for (size_t turn = 0; turn < count; ++turn) {
+            // Every other run backwards, so that no program always follows the same one.
+            const size_t p = i % 2 ? count - 1 - turn : turn;
             const Run run = timeStart(x, programs[p]);
             if (run.mappedMs < 0 || run.drawnMs < 0) {
                 std::fprintf(stderr, "qvstartup-bench: %s %s\n", programs[p].c_str(),
@@ -186,11 +204,16 @@ int main(int argc, char **argv)
     std::printf("exec to window mapped on Xvfb, and to its first picture on the screen; %s;\n"
                 "median of %d runs each; processor time until the picture\n",
                 sessionBus ? "on a session bus of its own" : "without a session bus", runs);
-    const char *labels[2] = {"bare Qt window", "quillvane"};
-    for (int p = 0; p < 2; ++p)
-        std::printf("%-16s mapped %6.1f ms   drawn %6.1f ms   processor %6.1f ms\n", labels[p],
+    for (size_t p = 0; p < count; ++p) {
+        std::printf("%-16s mapped %6.1f ms   drawn %6.1f ms   processor %6.1f ms", labels[p].c_str(),
                     median(mapped[p]), median(drawn[p]), median(cpu[p]));
-    std::printf("ratio            mapped %6.2fx (target <= 1.3x)   drawn %6.2fx\n",
-                median(mapped[1]) / median(mapped[0]), median(drawn[1]) / median(drawn[0]));
+        if (p > 0)
+            std::printf("   ratio mapped %5.2fx   drawn %5.2fx", median(mapped[p]) / median(mapped[0]),
+                        median(drawn[p]) / median(drawn[0]));
+        std::printf("\n");
+    }
+    if (count > 2)
+        std::printf("against: %s\n", programs[1].c_str());
+    std::printf("target: mapped <= 1.3x the bare window\n");
     return 0;
 }
