@@ -3,8 +3,8 @@
 // window, runs taken in turn; prints the medians and their ratio. The
 // programs run on a session bus of the benchmark's own, as on a desktop, or
 // with --no-session-bus without one (where Qt has one looked up). With
-// --against PROGRAM another build of Quillvane takes its turn beside them, so
-// that two trees are compared in the same rounds.
+// --against PROGRAM (once or more) other builds of Quillvane take their turns
+// beside them, so that trees are compared in the same rounds.
 #include "PrivateXServer.h"
 
 #include <xcb/xcb.h>
@@ -140,9 +140,9 @@ int main(int argc, char **argv)
         } else if (arg == OnOwnBus) {
             onOwnBus = true;
         } else if (arg == "--against" && i + 1 < argc) {
-            // Another build of the program, run in turn with this one.
-            programs.insert(programs.begin() + 1, argv[++i]);
-            labels.insert(labels.begin() + 1, "against");
+            // Other builds of the program, run in turn with this one.
+            programs.insert(programs.end() - 1, argv[++i]);
+            labels.insert(labels.end() - 1, "against " + std::to_string(labels.size() - 1));
         } else {
             runs = std::max(1, std::atoi(argv[i]));
         }
@@ -212,8 +212,8 @@ int main(int argc, char **argv)
                         median(drawn[p]) / median(drawn[0]));
         std::printf("\n");
     }
-    if (count > 2)
-        std::printf("against: %s\n", programs[1].c_str());
+    for (size_t p = 1; p + 1 < count; ++p)
+        std::printf("%s: %s\n", labels[p].c_str(), programs[p].c_str());
     std::printf("target: mapped <= 1.3x the bare window\n");
     return 0;
 }
