@@ -69,11 +69,9 @@ int main(int argc, char **argv)
         return 1;
     }
     qInstallMessageHandler(holdStartUpMessage);
-    std::jthread fontConfiguration = readFontConfiguration();
     TForm1::startDecodingPictures();
     Application app(argc, argv);
     std::jthread sessionBus = connectSessionBus();
-    fontConfiguration.join();
     passHeldMessagesOn();
     installFontSubstitutes();
     try {
