@@ -10,6 +10,7 @@
 #include "JpegPicture.h"
 #include "PlayerPage.h"
 #include "PlayerStrip.h"
+#include "PngImage.h"
 #include "ProcessorInfo.h"
 #include "QtPrompts.h"
 #include "RichEditBox.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCloseEvent>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPixmap>
@@ -116,10 +116,8 @@ using Glyphs = std::array<QImage, GlyphCount>;
 using WindowIconImages = std::array<QImage, 2>;  // 16 and 32 pixels
 
 // Read as images on a thread of their own while the window makes its
-// controls (the first image read makes Qt look through its image-format
-// plugins, a few ms that need not be the window's): the window icon, which
-// the window needs before it is shown, then the glyphs of the tool bar and
-// menus.
+// controls: the window icon, which the window needs before it is shown, then
+// the glyphs of the tool bar and menus.
 struct IconReading {
     std::future<WindowIconImages> windowIcon;
     std::future<Glyphs> glyphs;
@@ -139,13 +137,12 @@ IconReading startReadingIcons()
     IconReading reading;
     reading.windowIcon = windowIcon->get_future();
     reading.glyphs = std::async(AnyThread, [windowIcon] {
-        const auto read = [](const QString &file) { return QImageReader(file).read(); };
-        windowIcon->set_value({read(QStringLiteral(":/icon/quillvane-16.png")),
-                               read(QStringLiteral(":/icon/quillvane-32.png"))});
+        windowIcon->set_value({readPng(QStringLiteral(":/icon/quillvane-16.png")),
+                               readPng(QStringLiteral(":/icon/quillvane-32.png"))});
         Glyphs glyphs;
         for (int i = 0; i < GlyphCount; ++i)
             glyphs[static_cast<size_t>(i)] =
-                read(QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0')));
+                readPng(QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0')));
         return glyphs;
     });
     return reading;
