@@ -396,8 +396,8 @@ void TForm1::createOtherControls(const OtherPictures &pictures)
     ToolBar1 = place(new QToolBar(s), "ToolBar1", 0, 0, ClientWidth, ToolBarHeight, false);
     ToolBar1->setAccessibleName(QStringLiteral("Editor tool bar"));
     keepButtonFace(ToolBar1);
-    StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, s->height() - StatusBarHeight, s->width(),
-                       StatusBarHeight, true);
+    const QRect strip = statusStrip_->geometry();  // the bar takes the place of what stood in for it
+    StatusBar1 = place(new QStatusBar(s), "StatusBar1", strip.x(), strip.y(), strip.width(), strip.height(), true);
     StatusBar1->setAccessibleName(QStringLiteral("Status"));
     keepButtonFace(StatusBar1);
     delete std::exchange(statusStrip_, StatusBar1);
