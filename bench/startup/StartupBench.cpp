@@ -52,6 +52,11 @@ void silence()
     dup2(null, STDERR_FILENO);
 }
 
+// The root window's colour, which no program here draws: until a program
+// draws, its window shows the root (Qt's windows have no background of their
+// own).
+constexpr uint32_t RootColour = 0xFF00FF;
+
 // A few pixels from the middle of `window`, as the screen shows them.
 std::string middlePixels(xcb_connection_t *x, xcb_window_t window, const xcb_get_geometry_reply_t &size)
 {
@@ -69,9 +74,22 @@ std::string middlePixels(xcb_connection_t *x, xcb_window_t window, const xcb_get
     return pixels;
 }
 
+// Whether every pixel read (32 bits each on a 24-bit screen) is the root's.
+bool showsTheRoot(const std::string &pixels)
+{
+    for (size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+        uint32_t pixel = 0;
+        for (int b = 0; b < 3; ++b)
+            pixel |= static_cast<uint32_t>(static_cast<unsigned char>(pixels[i + b])) << (8 * b);
+        if (pixel != RootColour)
+            return false;
+    }
+    return true;
+}
+
 // Runs `program` until its first top-level window is mapped and then shows
-// something other than what lay beneath it (Qt's windows have no background
-// of their own, so until the program draws, the screen shows the root window).
+// something other than the root window's colour. The colour is known before
+// the map, so a program that draws at once is not missed.
 Run timeStart(xcb_connection_t *x, const std::string &program)
 {
     const Clock::time_point start = Clock::now();
@@ -94,12 +112,11 @@ Run timeStart(xcb_connection_t *x, const std::string &program)
             break;
     }
     if (xcb_get_geometry_reply_t *size = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr)) {
-        const std::string beneath = middlePixels(x, window, *size);
         while (since() < 10000) {
             const std::string now = middlePixels(x, window, *size);
             if (now.empty())
                 break;
-            if (now != beneath) {
+            if (!showsTheRoot(now)) {
                 run.drawnMs = since();
                 break;
             }
@@ -179,6 +196,8 @@ int main(int argc, char **argv)
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(x, root, XCB_CW_BACK_PIXEL, &RootColour);
+    xcb_clear_area(x, 0, root, 0, 0, 0, 0);
     xcb_flush(x);
 
     const size_t count = programs.size();
