@@ -1,8 +1,12 @@
 #include "Application.h"
 
+#include "ApplicationStyle.h"
 #include "ErrorDisplay.h"
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setStyle(new ApplicationStyle);  // the default style, its extension arrows read without the image plugins
+}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

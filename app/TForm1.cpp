@@ -10,15 +10,15 @@
 #include "JpegPicture.h"
 #include "PlayerPage.h"
 #include "PlayerStrip.h"
+#include "PngImage.h"
 #include "ProcessorInfo.h"
 #include "QtPrompts.h"
 #include "RichEditBox.h"
 #include "VideoPanel.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
-#include <QFontDatabase>
-#include <QImageReader>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPixmap>
@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -35,6 +36,7 @@
 #include <array>
 #include <future>
 #include <string_view>
+#include <utility>
 
 TForm1 *Form1 = nullptr;
 
@@ -46,6 +48,10 @@ constexpr int ClientWidth = 748;
 constexpr int ClientHeight = 539;
 constexpr int ToolBarHeight = 25;
 constexpr int StatusBarHeight = 28;
+// Fixed, as the client area is, rather than measured from the captions: the
+// measure needs the font configuration read, several ms before the window
+// could be shown. The 11-pixel captions fit.
+constexpr int MenuBarHeight = 18;
 
 // Read through QResource, not QFile, which is a QObject: the decoding may
 // start before the application object, and a QObject made on another thread
@@ -105,22 +111,13 @@ PictureDecoding takeDecoding()
     return earlyDecoding.startPage.valid() ? std::move(earlyDecoding) : startDecoding();
 }
 
-// The font database fills on a thread of its own while the window makes its
-// first controls; the status bar is the first to need it.
-std::future<void> startFillingFontDatabase()
-{
-    return std::async(AnyThread, [] { QFontDatabase::families(); });
-}
-
 constexpr int GlyphCount = 24;
 using Glyphs = std::array<QImage, GlyphCount>;
 using WindowIconImages = std::array<QImage, 2>;  // 16 and 32 pixels
 
 // Read as images on a thread of their own while the window makes its
-// controls (the first image read makes Qt look through its image-format
-// plugins, a few ms that need not be the window's): the window icon, which
-// the window needs before it is shown, then the glyphs of the tool bar and
-// menus.
+// controls: the window icon, which the window needs before it is shown, then
+// the glyphs of the tool bar and menus.
 struct IconReading {
     std::future<WindowIconImages> windowIcon;
     std::future<Glyphs> glyphs;
@@ -140,17 +137,24 @@ IconReading startReadingIcons()
     IconReading reading;
     reading.windowIcon = windowIcon->get_future();
     reading.glyphs = std::async(AnyThread, [windowIcon] {
-        const auto read = [](const QString &file) { return QImageReader(file).read(); };
-        windowIcon->set_value({read(QStringLiteral(":/icon/quillvane-16.png")),
-                               read(QStringLiteral(":/icon/quillvane-32.png"))});
+        windowIcon->set_value({readPng(QStringLiteral(":/icon/quillvane-16.png")),
+                               readPng(QStringLiteral(":/icon/quillvane-32.png"))});
         Glyphs glyphs;
         for (int i = 0; i < GlyphCount; ++i)
             glyphs[static_cast<size_t>(i)] =
-                read(QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0')));
+                readPng(QStringLiteral(":/glyphs/glyph%1.png").arg(i, 2, 10, QLatin1Char('0')));
         return glyphs;
     });
     return reading;
 }
+
+// The client area's natural size is the client surface's; QScrollArea's own
+// is bounded by a multiple of the font's height, which needs the fonts read.
+class ClientArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override { return widget()->minimumSize(); }
+};
 
 // Tool-bar buttons stand edge to edge from the bar's left end.
 class ToolBarStyle : public QProxyStyle {
@@ -206,7 +210,6 @@ struct TForm1::OtherPages {
 TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(std::move(prompts))
 {
     loadResources();
-    std::future<void> fontDatabase = startFillingFontDatabase();
     IconReading icons = startReadingIcons();
     installAccessibility();
     if (!prompts_)
@@ -217,7 +220,7 @@ TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(s
     setFont(windowFont());
 
     // The client surface scrolls when the window is smaller than its controls.
-    scrollArea_ = new QScrollArea(this);
+    scrollArea_ = new ClientArea(this);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setWidgetResizable(true);
     surface_ = new QWidget;
@@ -229,12 +232,11 @@ TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(s
     setCentralWidget(scrollArea_);
 
     // The bar stays in the window, where its height is part of the layout.
-    // Made while the font database fills: its constructor reads the style's icons.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     menuBar()->setObjectName(QStringLiteral("MainMenu1"));
 
     PictureDecoding decoding = takeDecoding();
-    createStartPage(decoding.startPage.get(), fontDatabase);
+    createStartPage(decoding.startPage.get());
     const WindowIconImages iconImages = icons.takeWindowIcon();
     QIcon icon(QPixmap::fromImage(iconImages[0]));
     icon.addPixmap(QPixmap::fromImage(iconImages[1]));
@@ -287,13 +289,28 @@ void keepButtonFace(QWidget *bar)
     bar->setAutoFillBackground(true);
 }
 
+// What the Start page shows where the status bar goes, until the status bar
+// is made: the bar's face and its size grip. QStatusBar measures the font
+// as it is made, which needs the font configuration read.
+QWidget *statusBarStandIn(QWidget *surface)
+{
+    auto *strip = new QWidget(surface);
+    keepButtonFace(strip);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(QMargins());
+    row->addStretch();
+    row->addWidget(new QSizeGrip(strip), 0, Qt::AlignBottom);
+    return strip;
+}
+
 } // namespace
 
 // The controls the Start page shows. The others follow in finishCreation(),
 // which puts every control in definition order. Nothing here may reach the
 // session bus (accessible names, a menu bar exported to the desktop): looking
-// for it takes several ms, and Qt does that once the window is mapped.
-void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void> &fontDatabase)
+// for it takes several ms, and Qt does that once the window is mapped. Nor
+// may anything measure text: the fonts are read once the page is drawn.
+void TForm1::createStartPage(const StartPagePictures &pictures)
 {
     QWidget *s = surface_;
     const auto startPicture = [s, &pictures](const char *name) {
@@ -306,10 +323,8 @@ void TForm1::createStartPage(const StartPagePictures &pictures, std::future<void
     Image3 = place(startPicture("Image3"), "Image3", 492, 100, 145, 65, true, hand);
     Image4 = place(startPicture("Image4"), "Image4", 520, 224, 105, 41, true, hand);
     Image11 = place(startPicture("Image11"), "Image11", 344, 184, 393, 33, true, hand);
-    fontDatabase.get();
-    StatusBar1 = place(new QStatusBar(s), "StatusBar1", 0, ClientHeight - StatusBarHeight, ClientWidth,
-                       StatusBarHeight, true);
-    keepButtonFace(StatusBar1);
+    statusStrip_ = place(statusBarStandIn(s), "StatusBarStandIn", 0, ClientHeight - StatusBarHeight, ClientWidth,
+                         StatusBarHeight, true);
 
     on(Image2, &GraphicControl::clicked, &TForm1::Image2Click);
     on(Image3, &GraphicControl::clicked, &TForm1::Image3Click);
@@ -344,7 +359,6 @@ void TForm1::nameStartPage()
     Image3->setAccessibleName(QStringLiteral("About"));
     Image4->setAccessibleName(QStringLiteral("Quit"));
     Image11->setAccessibleName(QStringLiteral("Open Quillvane Player"));
-    StatusBar1->setAccessibleName(QStringLiteral("Status"));
     menuBar()->setAccessibleName(QStringLiteral("Main menu"));
 }
 
@@ -382,7 +396,11 @@ void TForm1::createOtherControls(const OtherPictures &pictures)
     ToolBar1 = place(new QToolBar(s), "ToolBar1", 0, 0, ClientWidth, ToolBarHeight, false);
     ToolBar1->setAccessibleName(QStringLiteral("Editor tool bar"));
     keepButtonFace(ToolBar1);
-    moveToEnd(StatusBar1);
+    const QRect strip = statusStrip_->geometry();  // the bar takes the place of what stood in for it
+    StatusBar1 = place(new QStatusBar(s), "StatusBar1", strip.x(), strip.y(), strip.width(), strip.height(), true);
+    StatusBar1->setAccessibleName(QStringLiteral("Status"));
+    keepButtonFace(StatusBar1);
+    delete std::exchange(statusStrip_, StatusBar1);
     const auto edit = [s](const char *name, int left, int top, int width, const char *spokenName) {
         auto *field = place(new QLineEdit(s), name, left, top, width, 21, false);
         field->setEnabled(false);
@@ -463,7 +481,7 @@ void TForm1::createMenuBar()
     Help1 = menu("Help1", "Help");
 
     // The bar keeps its height while no menu shows, so the client area never jumps.
-    bar->setFixedHeight(bar->sizeHint().height());
+    bar->setFixedHeight(MenuBarHeight);
     for (QMenu *m : {File1, Edit3, Codingdecoding1, CPUtype1, Help1})
         m->menuAction()->setVisible(false);
 }
@@ -580,7 +598,7 @@ void TForm1::layoutEdgeBars()
     const QSize size = surface_->size();
     if (ToolBar1)
         ToolBar1->setGeometry(0, 0, size.width(), ToolBarHeight);
-    StatusBar1->setGeometry(0, size.height() - StatusBarHeight, size.width(), StatusBarHeight);
+    statusStrip_->setGeometry(0, size.height() - StatusBarHeight, size.width(), StatusBarHeight);
 }
 
 void TForm1::resizeEvent(QResizeEvent *event)

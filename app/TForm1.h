@@ -170,7 +170,7 @@ private:
     void setColor(SystemColour colour);
 
     struct OtherPages;
-    void createStartPage(const std::array<QImage, 5> &pictures, std::future<void> &fontDatabase);
+    void createStartPage(const std::array<QImage, 5> &pictures);
     void createMenuBar();
     void finishCreation();
     void nameStartPage();
@@ -188,6 +188,7 @@ private:
     std::unique_ptr<Prompts> prompts_;
     QScrollArea *scrollArea_;
     QWidget *surface_;
+    QWidget *statusStrip_ = nullptr;  // the status bar, or what stands in for it until it is made
     SystemColour color_ = SystemColour::clWindowText;
     HelpViewer *helpViewer_ = nullptr;
     bool closeRequestedDuringRun_ = false;

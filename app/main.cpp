@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMenuBar>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,18 +70,25 @@ int main(int argc, char **argv)
         return 1;
     }
     qInstallMessageHandler(holdStartUpMessage);
-    std::jthread fontConfiguration = readFontConfiguration();
     TForm1::startDecodingPictures();
     Application app(argc, argv);
     std::jthread sessionBus = connectSessionBus();
-    fontConfiguration.join();
     passHeldMessagesOn();
     installFontSubstitutes();
     try {
         TForm1 form(nullptr, TForm1::Creation::StartPageFirst);
         Form1 = &form;
         app.setErrorDisplay(&form.prompts());
+        // The menu bar and the client area are shown once the window is
+        // mapped, still before its first paint: Qt's accessibility bridge
+        // looks for its bus as the first controls are shown, and a bare
+        // window's are shown after the map too.
+        QWidget *const parts[] = {form.menuBar(), form.centralWidget()};
+        for (QWidget *part : parts)
+            part->hide();
         form.show();
+        for (QWidget *part : parts)
+            part->show();
         app.exec();
         app.setErrorDisplay(nullptr);
     } catch (...) {

@@ -2,13 +2,6 @@
 
 #include <QStringList>
 
-#include <fontconfig/fontconfig.h>
-
-std::jthread readFontConfiguration()
-{
-    return std::jthread([] { FcInit(); });
-}
-
 void installFontSubstitutes()
 {
     const QStringList sans = {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};

@@ -4,13 +4,6 @@
 
 #include <QFont>
 
-#include <thread>
-
-// Reads the system's font configuration on a thread of its own (a few
-// milliseconds), to overlap the connection to the window system; Qt's font
-// database then finds it loaded. Join before the first font is looked up.
-std::jthread readFontConfiguration();
-
 void installFontSubstitutes();
 
 // "MS Sans Serif" at 11 pixels: the window's font, and the editor's at first.

@@ -2,7 +2,9 @@
 // server of the benchmark's own (Xvfb), for Quillvane and for a bare Qt
 // window, runs taken in turn; prints the medians and their ratio. The
 // programs run on a session bus of the benchmark's own, as on a desktop, or
-// with --no-session-bus without one (where Qt has one looked up).
+// with --no-session-bus without one (where Qt has one looked up). With
+// --against PROGRAM (once or more) other builds of Quillvane take their turns
+// beside them, so that trees are compared in the same rounds.
 #include "PrivateXServer.h"
 
 #include <xcb/xcb.h>
@@ -50,6 +52,11 @@ void silence()
     dup2(null, STDERR_FILENO);
 }
 
+// The root window's colour, which no program here draws: until a program
+// draws, its window shows the root (Qt's windows have no background of their
+// own).
+constexpr uint32_t RootColour = 0xFF00FF;
+
 // A few pixels from the middle of `window`, as the screen shows them.
 std::string middlePixels(xcb_connection_t *x, xcb_window_t window, const xcb_get_geometry_reply_t &size)
 {
@@ -67,9 +74,22 @@ std::string middlePixels(xcb_connection_t *x, xcb_window_t window, const xcb_get
     return pixels;
 }
 
+// Whether every pixel read (32 bits each on a 24-bit screen) is the root's.
+bool showsTheRoot(const std::string &pixels)
+{
+    for (size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+        uint32_t pixel = 0;
+        for (int b = 0; b < 3; ++b)
+            pixel |= static_cast<uint32_t>(static_cast<unsigned char>(pixels[i + b])) << (8 * b);
+        if (pixel != RootColour)
+            return false;
+    }
+    return true;
+}
+
 // Runs `program` until its first top-level window is mapped and then shows
-// something other than what lay beneath it (Qt's windows have no background
-// of their own, so until the program draws, the screen shows the root window).
+// something other than the root window's colour. The colour is known before
+// the map, so a program that draws at once is not missed.
 Run timeStart(xcb_connection_t *x, const std::string &program)
 {
     const Clock::time_point start = Clock::now();
@@ -92,12 +112,11 @@ Run timeStart(xcb_connection_t *x, const std::string &program)
             break;
     }
     if (xcb_get_geometry_reply_t *size = xcb_get_geometry_reply(x, xcb_get_geometry(x, window), nullptr)) {
-        const std::string beneath = middlePixels(x, window, *size);
         while (since() < 10000) {
             const std::string now = middlePixels(x, window, *size);
             if (now.empty())
                 break;
-            if (now != beneath) {
+            if (!showsTheRoot(now)) {
                 run.drawnMs = since();
                 break;
             }
@@ -127,20 +146,34 @@ double median(std::vector<double> values)
 int main(int argc, char **argv)
 {
     const std::string OnOwnBus = "--on-own-session-bus";
-    bool sessionBus = true;
+    bool sessionBus = true, onOwnBus = false;
     int runs = 9;
+    std::vector<std::string> programs = {besideMe("qvstartup-bare"), besideMe("quillvane")};
+    std::vector<std::string> labels = {"bare Qt window", "quillvane"};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--no-session-bus")
+        if (arg == "--no-session-bus") {
             sessionBus = false;
-        else if (arg != OnOwnBus)
+        } else if (arg == OnOwnBus) {
+            onOwnBus = true;
+        } else if (arg == "--against" && i + 1 < argc) {
+            // Other builds of the program, run in turn with this one.
+            programs.insert(programs.end() - 1, argv[++i]);
+            labels.insert(labels.end() - 1, "against " + std::to_string(labels.size() - 1));
+        } else {
             runs = std::max(1, std::atoi(argv[i]));
+        }
     }
-    if (sessionBus && (argc < 2 || argv[argc - 1] != OnOwnBus)) {
+    if (sessionBus && !onOwnBus) {
         // Again, under a session bus that ends with it.
-        const std::string self = ownPath(), count = std::to_string(runs);
-        execlp("dbus-run-session", "dbus-run-session", "--", self.c_str(), count.c_str(), OnOwnBus.c_str(),
-               static_cast<char *>(nullptr));
+        std::vector<std::string> args = {"dbus-run-session", "--", ownPath()};
+        args.insert(args.end(), argv + 1, argv + argc);
+        args.push_back(OnOwnBus);
+        std::vector<char *> line;
+        for (std::string &a : args)
+            line.push_back(a.data());
+        line.push_back(nullptr);
+        execvp(line[0], line.data());
         std::fprintf(stderr, "qvstartup-bench: cannot run dbus-run-session (package dbus)\n");
         return 1;
     }
@@ -163,14 +196,18 @@ int main(int argc, char **argv)
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
+    xcb_change_window_attributes(x, root, XCB_CW_BACK_PIXEL, &RootColour);
+    xcb_clear_area(x, 0, root, 0, 0, 0, 0);
     xcb_flush(x);
 
-    const std::string programs[2] = {besideMe("qvstartup-bare"), besideMe("quillvane")};
-    std::vector<double> mapped[2], drawn[2], cpu[2];
-    timeStart(x, programs[0]);  // warms the file cache and the font cache
-    timeStart(x, programs[1]);
+    const size_t count = programs.size();
+    std::vector<std::vector<double>> mapped(count), drawn(count), cpu(count);
+    for (const std::string &program : programs)  // warms the file cache and the font cache
+        timeStart(x, program);
     for (int i = 0; i < runs; ++i)
-        for (int p = 0; p < 2; ++p) {
+        for (size_t turn = 0; turn < count; ++turn) {
+            // Every other run backwards, so that no program always follows the same one.
+            const size_t p = i % 2 ? count - 1 - turn : turn;
             const Run run = timeStart(x, programs[p]);
             if (run.mappedMs < 0 || run.drawnMs < 0) {
                 std::fprintf(stderr, "qvstartup-bench: %s %s\n", programs[p].c_str(),
@@ -186,11 +223,16 @@ int main(int argc, char **argv)
     std::printf("exec to window mapped on Xvfb, and to its first picture on the screen; %s;\n"
                 "median of %d runs each; processor time until the picture\n",
                 sessionBus ? "on a session bus of its own" : "without a session bus", runs);
-    const char *labels[2] = {"bare Qt window", "quillvane"};
-    for (int p = 0; p < 2; ++p)
-        std::printf("%-16s mapped %6.1f ms   drawn %6.1f ms   processor %6.1f ms\n", labels[p],
+    for (size_t p = 0; p < count; ++p) {
+        std::printf("%-16s mapped %6.1f ms   drawn %6.1f ms   processor %6.1f ms", labels[p].c_str(),
                     median(mapped[p]), median(drawn[p]), median(cpu[p]));
-    std::printf("ratio            mapped %6.2fx (target <= 1.3x)   drawn %6.2fx\n",
-                median(mapped[1]) / median(mapped[0]), median(drawn[1]) / median(drawn[0]));
+        if (p > 0)
+            std::printf("   ratio mapped %5.2fx   drawn %5.2fx", median(mapped[p]) / median(mapped[0]),
+                        median(drawn[p]) / median(drawn[0]));
+        std::printf("\n");
+    }
+    for (size_t p = 1; p + 1 < count; ++p)
+        std::printf("%s: %s\n", labels[p].c_str(), programs[p].c_str());
+    std::printf("target: mapped <= 1.3x the bare window\n");
     return 0;
 }

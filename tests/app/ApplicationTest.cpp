@@ -3,6 +3,7 @@
 // and the program goes on.
 
 #include "Application.h"
+#include "ApplicationStyle.h"
 #include "ErrorDisplay.h"
 #include "ScriptedPrompts.h"
 
@@ -43,6 +44,11 @@ TEST(Application, ShowsAnExceptionThatEscapesAnEventAndGoesOn)
         EXPECT_EQ(m.icon, MsgIcon::Error);
     }
     static_cast<Application *>(QCoreApplication::instance())->setErrorDisplay(nullptr);
+}
+
+TEST(Application, UsesTheApplicationStyle)
+{
+    EXPECT_NE(dynamic_cast<ApplicationStyle *>(QApplication::style()), nullptr);
 }
 
 } // namespace

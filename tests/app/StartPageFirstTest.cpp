@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -21,7 +22,7 @@ constexpr auto StartPageFirst = TForm1::Creation::StartPageFirst;
 
 std::vector<QWidget *> startPage(TForm1 &f)
 {
-    return {f.Image1, f.Image2, f.Image3, f.Image4, f.Image11, f.StatusBar1};
+    return {f.Image1, f.Image2, f.Image3, f.Image4, f.Image11};
 }
 
 QString spokenName(QWidget *control)
@@ -40,6 +41,7 @@ TEST(StartPageFirst, ShowsTheStartPageAndMakesTheRestOnceDrawn)
         ASSERT_NE(control, nullptr);
         EXPECT_FALSE(control->isHidden()) << control->objectName().toStdString();
     }
+    EXPECT_EQ(f.StatusBar1, nullptr) << "it measures the font as it is made";
     EXPECT_EQ(f.RichEdit1, nullptr);
     EXPECT_EQ(f.Panel1, nullptr);
     EXPECT_EQ(f.editor, nullptr);
@@ -55,9 +57,62 @@ TEST(StartPageFirst, ShowsTheStartPageAndMakesTheRestOnceDrawn)
     EXPECT_FALSE(f.Image2->isHidden());
     EXPECT_EQ(spokenName(f.Image2), QStringLiteral("Open Editor"));
     EXPECT_EQ(spokenName(f.Image11), QStringLiteral("Open Quillvane Player"));
+    EXPECT_FALSE(f.StatusBar1->isHidden());
     EXPECT_EQ(spokenName(f.StatusBar1), QStringLiteral("Status"));
     EXPECT_EQ(f.File1->actions().size(), whole.form.File1->actions().size());
     EXPECT_EQ(f.ImageList1.size(), 24);
+}
+
+// What the window shows before it has made the rest (the menu bar's height,
+// the strip standing in for the status bar) is what it shows after, at its
+// own size and a larger one.
+class StartPageFirstFrame : public ::testing::TestWithParam<QSize> {};
+
+// Holds back the calls queued to the window, the making of the rest among them.
+struct HoldQueuedCalls : QObject {
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::MetaCall; }
+};
+
+TEST_P(StartPageFirstFrame, IsTheFinalOne)
+{
+    Scripted s(StartPageFirst);
+    TForm1 &f = s.form;
+    if (GetParam().isValid())
+        f.resize(GetParam());
+    HoldQueuedCalls hold;
+    f.installEventFilter(&hold);
+    showWindow(f);
+    QTest::qWait(20);
+    const QImage first = f.grab().toImage();
+    ASSERT_EQ(f.StatusBar1, nullptr) << "still as first drawn";
+    f.removeEventFilter(&hold);
+    f.clientSurface()->update();  // the next paint asks for the rest again
+    finishMaking(f);
+    const QImage last = f.grab().toImage();
+    EXPECT_EQ(last.size(), first.size());
+    EXPECT_TRUE(last == first);
+}
+
+INSTANTIATE_TEST_SUITE_P(, StartPageFirstFrame, ::testing::Values(QSize(), QSize(1000, 700)),
+                         [](const auto &info) { return info.param.isValid() ? "Larger" : "OwnSize"; });
+
+// The menu bar's height is fixed; every caption fits in it.
+TEST(StartPageFirst, TheMenuCaptionsFitTheBar)
+{
+    Scripted s(StartPageFirst);
+    TForm1 &f = s.form;
+    finishMaking(f);
+    const int height = f.menuBar()->height();
+    f.Image2Click(nullptr);  // the editor page shows all five menus
+    QTest::qWait(20);
+    EXPECT_EQ(f.menuBar()->height(), height);
+    for (QMenu *menu : {f.File1, f.Edit3, f.Codingdecoding1, f.CPUtype1, f.Help1}) {
+        ASSERT_TRUE(menu->menuAction()->isVisible());
+        const QRect item = f.menuBar()->actionGeometry(menu->menuAction());
+        EXPECT_GE(item.top(), 0) << menu->objectName().toStdString();
+        EXPECT_LE(item.bottom(), height - 1) << menu->objectName().toStdString();
+        EXPECT_GE(item.height(), f.menuBar()->fontMetrics().height()) << menu->objectName().toStdString();
+    }
 }
 
 struct EarlyClick {
