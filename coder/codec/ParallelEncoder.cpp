@@ -9,16 +9,19 @@
 // begin, and so which insertions' matches are used.
 //
 // A worker keeps its own copy of the tree arrays, over node ids that are
-// stream positions modulo Window (four rings), with the keys read from the
-// shared window of source bytes; nodes from different trees never touch one
-// another's entries, so when a stretch ends each ring entry is taken from the
-// worker that owns the tree its position was last in. The one entry every tree
-// writes, the scratch entry, is taken from the worker that wrote it last.
+// stream positions modulo two rings, and its own copy of the keys, taken from
+// the shared window of source bytes a batch at a time; nodes from different
+// trees never touch one another's entries, so when a stretch ends each ring
+// entry is taken from the worker that owns the tree its position was last in.
+// The one entry every tree writes, the scratch entry, is taken from the
+// worker that wrote it last. A worker notes its insertions' matches in their
+// order, and the writer takes them in the same order.
 //
 // Threads that wait sleep (futex waits, see Signal) after a short spin, and
-// the batches are large, so that waking is rare: the reader publishes
-// thousands of steps at a time, and the writer sleeps until the slowest
-// worker is thousands of steps further, woken by that worker alone.
+// the window is deep and the batches large, so that waking is rare: the
+// reader publishes thousands of steps at a time up to tens of thousands ahead
+// of the writer, and the writer sleeps until the slowest worker is thousands
+// of steps further, woken by that worker alone.
 #include "ParallelEncoder.h"
 
 #include <linux/futex.h>
@@ -49,19 +52,32 @@ constexpr std::uint64_t RemovedBehind = MaxMatch;                  // step k rem
 constexpr std::uint64_t InsertedAt = StartPosition - MaxMatch + 1; // and inserts the one at k + 4061
 constexpr std::uint64_t StoredAt = StartPosition;                  // source byte k is at 4078 + k
 
-constexpr std::uint32_t Window = 4 * RingSize;
+// The shared window of source bytes. A sleeping thread takes tens of
+// microseconds to wake here, so the workers need many steps ahead of the
+// writer to keep busy meanwhile.
+constexpr std::uint32_t Window = 8 * RingSize;
 constexpr std::uint32_t WindowMask = Window - 1;
 // Steps the reader may publish beyond the last one the writer has taken: the
 // strings of live nodes reach back a ring's length from there, and no window
 // slot they use may be overwritten.
 constexpr std::uint64_t ReadAhead = Window - RingSize;
+// A worker's node ids and keys: the live strings and their keys take a ring's
+// length, and a batch's keys are copied in ahead of its steps.
+constexpr std::uint32_t TreeWindow = 2 * RingSize;
+constexpr std::uint32_t TreeMask = TreeWindow - 1;
+// The matches a worker has noted that the writer has yet to take; the reader
+// publishes no step whose insertion would find its worker's list full.
+constexpr std::uint32_t MatchList = 8192;
+constexpr std::uint32_t MatchListMask = MatchList - 1;
 // The reader publishes at least this many steps at a time (unless the writer
 // needs fewer), and the writer, when it has to wait, waits for this many steps
 // more: each thread sleeps and wakes once per batch, not once per step.
-constexpr std::uint64_t PublishBatch = 4096;
-constexpr std::uint64_t WriterBatch = 4096;
-// A worker tells how far it is after this many steps.
+constexpr std::uint64_t PublishBatch = 8192;
+constexpr std::uint64_t WriterBatch = 8192;
+// A worker tells how far it is after this many steps (at most the keys its
+// window holds beyond the live ones).
 constexpr std::uint64_t WorkerBatch = 256;
+static_assert(WorkerBatch + RingSize + MaxMatch <= TreeWindow);
 constexpr int MostWorkers = 16;
 // The automatic choice: six keeps the wall time at gzip -6's on text; beyond
 // it the busiest tree (often the space's) sets the pace, and more workers buy
@@ -93,7 +109,7 @@ constexpr std::uint64_t FirstTrialGap = 8;
 constexpr double BusyWallFactor = 1.1;
 
 using RingTrees = MatchTrees<RingSize>;
-using WindowTrees = MatchTrees<Window>;
+using WorkerTrees = MatchTrees<TreeWindow>;
 constexpr std::uint16_t Unwritten = 0xFFFF; // no tree entry has this value
 
 inline void cpuRelax()
@@ -166,16 +182,18 @@ struct Feed {
 };
 
 struct Worker {
-    WindowTrees trees;
+    WorkerTrees trees;
+    // Stream position s at keys[s % TreeWindow], positions 0..16 repeated after the end.
+    std::uint8_t keys[TreeWindow + MaxMatch - 1];
     std::uint8_t index; // in the worker set
-    // The match of the insertion at stream position s, at s % Window:
-    // length << 16 | ring position.
-    std::uint32_t results[Window];
+    // The matches of the worker's insertions in their order, length << 16 |
+    // ring position: the i-th of the stretch at i % MatchList.
+    std::uint32_t matches[MatchList];
     // The worker's last write of the scratch entry, as an order in the run:
-    // 2k for step k's removal, 2k + 1 for its insertion.
+    // 2k for step k's removal, 2k + 1 for its insertion (0: none yet, as
+    // stretches begin past step 0).
     std::uint64_t scratchOrder;
     std::uint16_t scratchValue;
-    bool scratchWritten;
     alignas(64) std::atomic<std::uint64_t> done{0}; // the steps below this are finished
     std::thread thread;
 };
@@ -195,6 +213,18 @@ void copyIntoRing(std::uint8_t *ring, std::uint32_t size, std::uint64_t at, cons
         data += piece;
         count -= piece;
         position = 0;
+    }
+}
+
+// The stream positions [from, to) from one ring into another of another size.
+void copyBetweenRings(std::uint8_t *target, std::uint32_t targetSize, const std::uint8_t *source,
+                      std::uint32_t sourceSize, std::uint64_t from, std::uint64_t to)
+{
+    while (from < to) {
+        const std::uint32_t at = static_cast<std::uint32_t>(from & (sourceSize - 1));
+        const std::size_t piece = std::min<std::uint64_t>(to - from, sourceSize - at);
+        copyIntoRing(target, targetSize, from, source + at, piece);
+        from += piece;
     }
 }
 
@@ -244,14 +274,16 @@ std::uint64_t Nanoseconds(clockid_t clock)
 
 } // namespace
 
-// The workers' arrays, kept for the whole run: every stretch with workers
-// uses the same ones, so that they are allocated once.
+// The workers' arrays and the window they are fed from, kept for the whole
+// run: every stretch with workers uses the same ones, so that they are
+// allocated once.
 struct WorkerSet {
-    explicit WorkerSet(int count)
+    explicit WorkerSet(int count) : feed(new Feed)
     {
         for (int i = 0; i < count; ++i)
             workers.push_back(std::make_unique<Worker>());
     }
+    std::unique_ptr<Feed> feed;
     std::vector<std::unique_ptr<Worker>> workers;
 };
 
@@ -274,6 +306,7 @@ public:
 private:
     void takeOverTrees();
     void work(Worker &worker);
+    void feedSteps(std::uint64_t limit);
     bool publish(std::uint64_t upTo);
     void feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count);
     bool hasSourceByte(std::uint64_t step);
@@ -284,10 +317,11 @@ private:
     InputByteStream &source_;
     const std::uint64_t firstStep_; // the step after the last one taken before the workers
     const std::uint64_t code_;      // the stream position of the code position then
-    std::unique_ptr<Feed> feed_;
+    Feed *const feed_;
     std::vector<std::unique_ptr<Worker>> &workers_;
     std::uint8_t owner_[256] = {};
     bool liveAtStart_[RingSize] = {};
+    std::uint64_t fed_;            // steps whose bytes are in the window
     std::uint64_t published_;      // steps published
     std::uint64_t taken_;          // steps the writer has taken
     std::uint64_t finished_;       // steps every worker has finished (as last seen)
@@ -296,23 +330,31 @@ private:
     bool stopping_ = false;        // publishing only what the writer needs, to stop at a coding step
     std::uint64_t endStep_ = Never; // the run's last step, or the step the stretch stopped at
     ByteMix mix_;
+    // Of each worker, the insertions among the steps published, and the
+    // matches the writer has taken.
+    std::uint64_t insertionsPublished_[MostWorkers] = {};
+    std::uint64_t matchesTaken_[MostWorkers] = {};
 };
 
 ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint64_t step, const ByteMix &mix)
-    : source_(source), firstStep_(step), code_(StartPosition - MaxMatch + step), feed_(new Feed),
-      workers_(workers.workers), published_(firstStep_), taken_(firstStep_), finished_(firstStep_)
+    : source_(source), firstStep_(step), code_(StartPosition - MaxMatch + step), feed_(workers.feed.get()),
+      workers_(workers.workers), fed_(firstStep_), published_(firstStep_), taken_(firstStep_),
+      finished_(firstStep_)
 {
     ShareOut(mix, static_cast<int>(workers_.size()), owner_);
     for (std::size_t i = 0; i < workers_.size(); ++i) {
         Worker *worker = workers_[i].get();
-        worker->trees.keys = feed_->bytes;
+        worker->trees.keys = worker->keys;
         worker->trees.clear();
-        worker->trees.parent[WindowTrees::None] = Unwritten;
-        worker->scratchWritten = false;
+        worker->trees.parent[WorkerTrees::None] = Unwritten;
+        worker->scratchOrder = 0;
         worker->index = static_cast<std::uint8_t>(i);
         worker->done.store(firstStep_);
     }
     feed_->published.store(firstStep_);
+    feed_->lastStep.store(Never);
+    feed_->stopAt.store(Never);
+    feed_->wanted.store(Never);
     takeOverTrees();
 }
 
@@ -332,24 +374,26 @@ void ParallelRun::takeOverTrees()
     auto streamOf = [&](std::uint32_t ringPosition) { return code_ - ((code_ - ringPosition) & RingMask); };
     auto toWindow = [&](std::uint32_t entry) -> std::uint16_t {
         if (entry == RingTrees::None)
-            return WindowTrees::None;
+            return WorkerTrees::None;
         if (entry >= RingTrees::RootBase)
-            return static_cast<std::uint16_t>(entry - RingTrees::RootBase + WindowTrees::RootBase);
-        return static_cast<std::uint16_t>(streamOf(entry) & WindowMask);
+            return static_cast<std::uint16_t>(entry - RingTrees::RootBase + WorkerTrees::RootBase);
+        return static_cast<std::uint16_t>(streamOf(entry) & TreeMask);
     };
     for (std::uint32_t p = 0; p < RingSize; ++p) {
         if (!Trees.contains(p))
             continue;
         liveAtStart_[p] = true;
-        WindowTrees &trees = workers_[owner_[RingBuffer[p]]]->trees;
-        const std::uint32_t id = streamOf(p) & WindowMask;
-        trees.children[id][WindowTrees::Left] = toWindow(Trees.children[p][RingTrees::Left]);
-        trees.children[id][WindowTrees::Right] = toWindow(Trees.children[p][RingTrees::Right]);
+        WorkerTrees &trees = workers_[owner_[RingBuffer[p]]]->trees;
+        const std::uint32_t id = streamOf(p) & TreeMask;
+        trees.children[id][WorkerTrees::Left] = toWindow(Trees.children[p][RingTrees::Left]);
+        trees.children[id][WorkerTrees::Right] = toWindow(Trees.children[p][RingTrees::Right]);
         trees.parent[id] = toWindow(Trees.parent[p]);
     }
     for (int c = 0; c < 256; ++c)
-        workers_[owner_[c]]->trees.children[WindowTrees::RootBase + c][WindowTrees::Right] =
+        workers_[owner_[c]]->trees.children[WorkerTrees::RootBase + c][WorkerTrees::Right] =
             toWindow(Trees.children[RingTrees::RootBase + c][RingTrees::Right]);
+    for (auto &worker : workers_)
+        copyBetweenRings(worker->keys, TreeWindow, feed.bytes, Window, code_ - StartPosition, code_ + MaxMatch);
 }
 
 bool ParallelRun::start()
@@ -382,23 +426,22 @@ bool ParallelRun::start()
 // in), and sets the entry back to Unwritten for the next one.
 QV_INLINE void noteScratch(Worker &worker, std::uint64_t order)
 {
-    std::uint16_t &scratch = worker.trees.parent[WindowTrees::None];
-    if (scratch == Unwritten)
-        return;
-    if (!worker.scratchWritten || order > worker.scratchOrder) {
-        worker.scratchOrder = order;
-        worker.scratchValue = scratch;
-        worker.scratchWritten = true;
-    }
+    // Without branches: whether an operation wrote the entry is a coin toss.
+    std::uint16_t &scratch = worker.trees.parent[WorkerTrees::None];
+    const bool later = (scratch != Unwritten) & (order > worker.scratchOrder);
+    worker.scratchOrder = later ? order : worker.scratchOrder;
+    worker.scratchValue = later ? scratch : worker.scratchValue;
     scratch = Unwritten;
 }
 
 void ParallelRun::work(Worker &worker)
 {
     Feed &feed = *feed_;
-    WindowTrees &trees = worker.trees;
-    const std::uint8_t *const bytes = feed.bytes;
+    WorkerTrees &trees = worker.trees;
+    const std::uint8_t *const bytes = worker.keys;
     std::uint64_t k = firstStep_;
+    std::uint64_t keysTo = code_ + MaxMatch; // the keys copied end here
+    std::uint32_t noted = 0;                 // the matches noted
     for (;;) {
         feed.more.waitUntil([&] { return feed.published.load() > k || feed.stopAt.load() <= k; });
         if (feed.stopAt.load() <= k)
@@ -408,6 +451,10 @@ void ParallelRun::work(Worker &worker)
         const std::uint64_t end = last == Never ? available : std::min(available, last + 1);
         while (k < end) {
             const std::uint64_t stop = std::min(end, k + WorkerBatch);
+            // The keys of the batch's insertions, over strings removed before it.
+            const std::uint64_t keysNeeded = stop - 1 + InsertedAt + MaxMatch;
+            copyBetweenRings(worker.keys, TreeWindow, feed.bytes, Window, keysTo, keysNeeded);
+            keysTo = std::max(keysTo, keysNeeded);
             // The batch's operations on this worker's trees, in order: 2i for
             // the removal of step k + i, 2i + 1 for its insertion. Gathered
             // without branches: whose tree a string is in is a coin toss.
@@ -453,7 +500,7 @@ void ParallelRun::work(Worker &worker)
             // them there is at most a removal from a third tree, done first.
             auto string = [&](std::uint32_t op) {
                 const std::uint64_t j = k + (op >> 1);
-                return static_cast<std::uint32_t>((op & 1 ? j + InsertedAt : j - RemovedBehind) & WindowMask);
+                return static_cast<std::uint32_t>((op & 1 ? j + InsertedAt : j - RemovedBehind) & TreeMask);
             };
             auto order = [&](std::uint32_t op) { return 2 * k + op; };
             auto removeString = [&](std::uint32_t op) {
@@ -465,7 +512,7 @@ void ParallelRun::work(Worker &worker)
             };
             auto finishInsertion = [&](const Walk &walk, std::uint32_t op) {
                 trees.finishWalk(walk);
-                worker.results[walk.r] = (walk.best & 0xFFFF0000u) | (walk.best & RingMask);
+                worker.matches[noted++ & MatchListMask] = (walk.best & 0xFFFF0000u) | (walk.best & RingMask);
                 noteScratch(worker, order(op));
             };
             for (std::uint32_t i = 0; i < count;) {
@@ -540,16 +587,12 @@ void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::siz
     }
 }
 
-// Reads the next source bytes for the steps up to `upTo` that the window has
-// room for (or, once the source has ended, the old ring bytes the last steps
-// read) and publishes their steps. False when there was nothing to publish.
-bool ParallelRun::publish(std::uint64_t upTo)
+// Reads the next source bytes for the steps up to `limit` (or, once the
+// source has ended, the old ring bytes the last steps read) into the window.
+void ParallelRun::feedSteps(std::uint64_t limit)
 {
     Feed &feed = *feed_;
-    const std::uint64_t limit = std::min(upTo, taken_ + ReadAhead);
-    std::uint64_t next = published_;
-    if (next >= limit)
-        return false;
+    std::uint64_t next = fed_;
     if (!ended_) {
         while (next < limit && source_.fill()) {
             const std::size_t count =
@@ -577,6 +620,28 @@ bool ParallelRun::publish(std::uint64_t upTo)
             const std::uint8_t old = feed.bytes[(s - RingSize) & WindowMask];
             feedBytes(s, &old, 1);
         }
+    }
+    fed_ = next;
+}
+
+// Reads ahead for the steps up to `upTo` that the window has room for, and
+// publishes the steps read whose insertions the workers' match lists have
+// room for. False when there was nothing to publish.
+bool ParallelRun::publish(std::uint64_t upTo)
+{
+    Feed &feed = *feed_;
+    const std::uint64_t limit = std::min(upTo, taken_ + ReadAhead);
+    if (fed_ < limit)
+        feedSteps(limit);
+    const std::uint64_t last = ended_ ? sourceEnd_ + MaxMatch - 1 : Never;
+    std::uint64_t next = published_;
+    for (; next < fed_; ++next) {
+        if (next == last)
+            continue; // it inserts nothing
+        const std::uint8_t owner = feed.owners[(next + InsertedAt) & WindowMask];
+        if (insertionsPublished_[owner] - matchesTaken_[owner] == MatchList)
+            break;
+        ++insertionsPublished_[owner];
     }
     if (next == published_)
         return false;
@@ -615,7 +680,8 @@ void ParallelRun::awaitStep(std::uint64_t step)
 void ParallelRun::takeMatchOf(std::uint64_t step)
 {
     const std::uint32_t s = static_cast<std::uint32_t>((step + InsertedAt) & WindowMask);
-    const std::uint32_t best = workers_[owner_[feed_->bytes[s]]]->results[s];
+    const std::uint8_t owner = feed_->owners[s];
+    const std::uint32_t best = workers_[owner]->matches[matchesTaken_[owner]++ & MatchListMask];
     MatchLength = static_cast<std::int32_t>(best >> 16);
     if (MatchLength != 0)
         MatchPosition = static_cast<std::int32_t>(best & 0xFFFF);
@@ -631,8 +697,8 @@ bool ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics, SharingPla
     int lookahead = MaxMatch;
     do {
         if (lookahead == MaxMatch && !ended_) {
-            if (stopping_ && k == published_) {
-                // Every published step is taken and finished: the stretch ends here.
+            if (stopping_ && k == published_ && published_ == fed_) {
+                // Every step read is published, taken and finished: the stretch ends here.
                 endStep_ = k;
                 feed_->stopAt.store(k);
                 feed_->more.wake();
@@ -683,10 +749,10 @@ void ParallelRun::finish()
         worker->thread.join();
 
     auto toRing = [](std::uint32_t entry) -> std::uint16_t {
-        if (entry == WindowTrees::None)
+        if (entry == WorkerTrees::None)
             return RingTrees::None;
-        if (entry >= WindowTrees::RootBase)
-            return static_cast<std::uint16_t>(entry - WindowTrees::RootBase + RingTrees::RootBase);
+        if (entry >= WorkerTrees::RootBase)
+            return static_cast<std::uint16_t>(entry - WorkerTrees::RootBase + RingTrees::RootBase);
         return static_cast<std::uint16_t>(entry & RingMask);
     };
     // Each ring position's entries come from its last string: inserted by a
@@ -696,18 +762,18 @@ void ParallelRun::finish()
         const std::uint64_t s = lastInserted - ((lastInserted - p) & RingMask);
         if (s <= code_ && !liveAtStart_[p])
             continue;
-        const std::uint32_t id = static_cast<std::uint32_t>(s & WindowMask);
-        const WindowTrees &trees = workers_[owner_[feed_->bytes[id]]]->trees;
-        Trees.children[p][RingTrees::Left] = toRing(trees.children[id][WindowTrees::Left]);
-        Trees.children[p][RingTrees::Right] = toRing(trees.children[id][WindowTrees::Right]);
+        const std::uint32_t id = static_cast<std::uint32_t>(s & TreeMask);
+        const WorkerTrees &trees = workers_[owner_[feed_->bytes[s & WindowMask]]]->trees;
+        Trees.children[p][RingTrees::Left] = toRing(trees.children[id][WorkerTrees::Left]);
+        Trees.children[p][RingTrees::Right] = toRing(trees.children[id][WorkerTrees::Right]);
         Trees.parent[p] = toRing(trees.parent[id]);
     }
     for (int c = 0; c < 256; ++c)
         Trees.children[RingTrees::RootBase + c][RingTrees::Right] =
-            toRing(workers_[owner_[c]]->trees.children[WindowTrees::RootBase + c][WindowTrees::Right]);
+            toRing(workers_[owner_[c]]->trees.children[WorkerTrees::RootBase + c][WorkerTrees::Right]);
     const Worker *lastWriter = nullptr;
     for (const auto &worker : workers_)
-        if (worker->scratchWritten && (!lastWriter || worker->scratchOrder > lastWriter->scratchOrder))
+        if (worker->scratchOrder != 0 && (!lastWriter || worker->scratchOrder > lastWriter->scratchOrder))
             lastWriter = worker.get();
     if (lastWriter)
         Trees.parent[RingTrees::None] = toRing(lastWriter->scratchValue);
