@@ -50,7 +50,8 @@ constexpr int ToolBarHeight = 25;
 constexpr int StatusBarHeight = 28;
 // Fixed, as the client area is, rather than measured from the captions: the
 // measure needs the font configuration read, several ms before the window
-// could be shown. The 11-pixel captions fit.
+// could be shown. The 11-pixel captions fit; where the desktop's fonts make
+// them taller, the bar grows to fit them once the rest is made.
 constexpr int MenuBarHeight = 18;
 
 // Read through QResource, not QFile, which is a QObject: the decoding may
@@ -155,6 +156,15 @@ public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override { return widget()->minimumSize(); }
 };
+
+// The height a menu bar needs for captions in `font`.
+int captionBarHeight(const QFont &font)
+{
+    QMenuBar measure;
+    measure.setFont(font);
+    measure.addMenu(QStringLiteral("File"));
+    return measure.sizeHint().height();
+}
 
 // Tool-bar buttons stand edge to edge from the bar's left end.
 class ToolBarStyle : public QProxyStyle {
@@ -349,6 +359,8 @@ void TForm1::finishCreation()
     createToolBar();
     createMenuItems();
     connectHandlers();
+    if (const int needed = captionBarHeight(menuBar()->font()); needed > MenuBarHeight)
+        menuBar()->setFixedHeight(needed);
     layoutEdgeBars();
 }
 

@@ -96,11 +96,19 @@ TEST_P(StartPageFirstFrame, IsTheFinalOne)
 INSTANTIATE_TEST_SUITE_P(, StartPageFirstFrame, ::testing::Values(QSize(), QSize(1000, 700)),
                          [](const auto &info) { return info.param.isValid() ? "Larger" : "OwnSize"; });
 
-// The menu bar's height is fixed; every caption fits in it.
-TEST(StartPageFirst, TheMenuCaptionsFitTheBar)
+// The menu bar's height is fixed; every caption fits in it, in the window's
+// font and where the desktop's fonts make the captions taller.
+class StartPageFirstMenuBar : public ::testing::TestWithParam<int> {};
+
+TEST_P(StartPageFirstMenuBar, TheCaptionsFitTheBar)
 {
     Scripted s(StartPageFirst);
     TForm1 &f = s.form;
+    if (GetParam() != 0) {
+        QFont taller = f.font();
+        taller.setPixelSize(GetParam());
+        f.setFont(taller);
+    }
     finishMaking(f);
     const int height = f.menuBar()->height();
     f.Image2Click(nullptr);  // the editor page shows all five menus
@@ -114,6 +122,9 @@ TEST(StartPageFirst, TheMenuCaptionsFitTheBar)
         EXPECT_GE(item.height(), f.menuBar()->fontMetrics().height()) << menu->objectName().toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, StartPageFirstMenuBar, ::testing::Values(0, 24),
+                         [](const auto &info) { return info.param == 0 ? "WindowFont" : "TallerFont"; });
 
 struct EarlyClick {
     const char *picture;
