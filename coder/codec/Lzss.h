@@ -86,6 +86,7 @@ struct EncoderPace {
     double aloneWall = 0;      // wall time, alone
     double sharedWall = 0;     // wall time, with workers
     std::uint64_t checkSteps = 0;
+    int runnable = 0; // threads runnable on the machine (0: as the system says)
     bool simulated() const { return aloneProcessor > 0 || aloneWall > 0 || sharedWall > 0; }
 };
 void SetEncoderPace(const EncoderPace &pace);

@@ -24,6 +24,7 @@
 // of steps further, woken by that worker alone.
 #include "ParallelEncoder.h"
 
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
@@ -263,6 +264,25 @@ double BusiestShare(const ByteMix &mix, int workers, const std::uint8_t (&owner)
         total += mix.weight[c];
     }
     return total == 0 ? 0.0 : static_cast<double>(*std::max_element(load.begin(), load.end())) / total;
+}
+
+int ProcessorsAvailable()
+{
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// The threads runnable on the machine now, the calling thread among them; 0
+// where the system does not say.
+int MachineRunnable()
+{
+    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[256];
+    const ssize_t size = read(fd, text, sizeof text);
+    close(fd);
+    return size > 0 ? RunnableThreads(std::string_view(text, static_cast<std::size_t>(size))) : 0;
 }
 
 std::uint64_t Nanoseconds(clockid_t clock)
@@ -781,12 +801,28 @@ void ParallelRun::finish()
 
 } // namespace
 
+int RunnableThreads(std::string_view loadAverage)
+{
+    // "0.52 0.58 0.59 3/345 12345": the fourth field's first number.
+    std::size_t at = 0;
+    for (int field = 0; field < 3; ++field) {
+        at = loadAverage.find(' ', at);
+        if (at == std::string_view::npos)
+            return 0;
+        ++at;
+    }
+    int runnable = 0;
+    std::size_t digits = 0;
+    for (; at < loadAverage.size() && loadAverage[at] >= '0' && loadAverage[at] <= '9' && digits < 9; ++at, ++digits)
+        runnable = runnable * 10 + (loadAverage[at] - '0');
+    return digits > 0 && at < loadAverage.size() && loadAverage[at] == '/' ? runnable : 0;
+}
+
 int ParallelWorkers(int chosen)
 {
     if (chosen >= 0)
         return std::min(chosen, MostWorkers);
-    cpu_set_t set;
-    const int processors = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    const int processors = ProcessorsAvailable();
     // One worker is no faster than the calling thread alone, and the calling
     // thread needs a processor of its own.
     const int workers = std::min(processors - 1, DefaultWorkers);
@@ -795,7 +831,7 @@ int ParallelWorkers(int chosen)
 
 SharingPlan::SharingPlan(int chosenWorkers, std::uint64_t startAfter, const EncoderPace &pace, bool reshare,
                          std::uint64_t firstStep)
-    : workers_(ParallelWorkers(chosenWorkers)), automatic_(chosenWorkers < 0),
+    : workers_(ParallelWorkers(chosenWorkers)), processors_(ProcessorsAvailable()), automatic_(chosenWorkers < 0),
       watchPace_(chosenWorkers < 0 || pace.simulated()), reshare_(reshare), pace_(pace),
       checkSteps_(pace.checkSteps > 0 ? pace.checkSteps : CheckSteps),
       nextCheck_(workers_ > 0 ? std::max(startAfter, MinParallelStart) : Never),
@@ -828,6 +864,15 @@ bool SharingPlan::sharingPays() const
     const ByteMix mix = RingMix();
     ShareOut(mix, workers_, owner);
     return BusiestShare(mix, workers_, owner) <= PayingShare;
+}
+
+// Where every processor but the calling thread's is taken by other programs,
+// the workers would mostly wait for one: their stretch loses, and its end
+// waits for the slowest of them.
+bool SharingPlan::processorsFree() const
+{
+    const int runnable = pace_.runnable > 0 ? pace_.runnable : MachineRunnable();
+    return runnable == 0 || processors_ - runnable >= 2;
 }
 
 bool SharingPlan::decideAlone(std::uint64_t step)
@@ -863,7 +908,7 @@ bool SharingPlan::decideAlone(std::uint64_t step)
         return false;
     }
     aloneProcessorPerStep_ = alone.processorPerStep;
-    if (!automatic_ || sharingPays())
+    if (!automatic_ || (sharingPays() && processorsFree()))
         return true;
     nextCheck_ = step + checkSteps_;
     return false;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "ByteStream.h"
 #include "EncoderCore.h"
@@ -25,6 +26,10 @@ int ParallelWorkers(int chosen);
 
 struct WorkerSet;
 
+// The threads runnable on the machine, from the text of /proc/loadavg (its
+// fourth field, runnable/total); 0 where the text does not say.
+int RunnableThreads(std::string_view loadAverage);
+
 // How many of each byte value: the weights of the trees.
 struct ByteMix {
     std::uint64_t weight[256] = {};
@@ -34,7 +39,8 @@ struct ByteMix {
 // asked at the tops of coding steps, every so many steps (a step reads one
 // source byte). Steps count from the start of the run.
 //  - Alone: the trees are shared out from the chosen start on; with the
-//    automatic choice only where the byte mix of the ring promises a gain.
+//    automatic choice only where the byte mix of the ring promises a gain
+//    and two processors at least are free for the workers.
 //  - With workers: when the byte mix has moved so far that another share-out
 //    balances the trees clearly better, they are shared out again; with the
 //    automatic choice, where sharing no longer pays, the run goes on alone.
@@ -90,8 +96,10 @@ private:
     Times stretchTimes(std::uint64_t step, bool shared) const;
     void startStretch(std::uint64_t step);
     bool sharingPays() const;
+    bool processorsFree() const;
 
     int workers_;
+    int processors_;
     bool automatic_;
     bool watchPace_;
     bool reshare_;

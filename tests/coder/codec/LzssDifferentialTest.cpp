@@ -15,6 +15,7 @@
 
 #include "CodecHarness.h"
 #include "Lzss.h"
+#include "ParallelEncoder.h"
 
 namespace {
 
@@ -395,6 +396,41 @@ TEST_F(LzssDifferential, TheAutomaticChoiceKeepsOneTreeToTheCallingThread)
     const Bytes source = MakeData(DataKind::Zeros, 2000000, 1);
     ASSERT_TRUE(RunsAgree(Direction::Encode, source));
     EXPECT_EQ(LastEncoderRun().workers, 0);
+}
+
+TEST_F(LzssDifferential, TheAutomaticChoiceSharesOnlyWithProcessorsFree)
+{
+    // The machine's runnable threads as the plan sees them: a few, or more
+    // than there are processors (other programs keep every one busy).
+    const Bytes source = MakeData(DataKind::Text, 600000, 4);
+    struct Case {
+        int runnable;
+        bool shares;
+    };
+    for (const Case c : {Case{1, lzss::ParallelWorkers(-1) > 0}, Case{100000, false}}) {
+        SCOPED_TRACE(std::to_string(c.runnable) + " threads runnable");
+        ResetBothStates();
+        EncoderPace pace;
+        pace.runnable = c.runnable;
+        SetEncoderPace(pace);
+        const bool agree = RunsAgree(Direction::Encode, source);
+        SetEncoderPace({});
+        ASSERT_TRUE(agree);
+        EXPECT_EQ(LastEncoderRun().workers > 0, c.shares) << LastEncoderRun().workers;
+    }
+}
+
+TEST(RunnableThreads, ReadsTheFourthFieldOfTheLoadAverage)
+{
+    struct Case {
+        const char *text;
+        int runnable;
+    };
+    for (const Case c : {Case{"0.52 0.58 0.59 3/345 12345\n", 3}, Case{"15.02 9.10 4.00 16/400 99", 16},
+                         Case{"0.00 0.00 0.00 0/1 1", 0}, Case{"", 0}, Case{"no load here", 0},
+                         Case{"0.1 0.2 0.3 x/5 1", 0}, Case{"0.1 0.2 0.3 12", 0},
+                         Case{"0.1 0.2 0.3 99999999999/5 1", 0}})
+        EXPECT_EQ(lzss::RunnableThreads(c.text), c.runnable) << c.text;
 }
 
 TEST_F(LzssDifferential, WorkersThatCannotStartLeaveTheRunToTheCallingThread)
