@@ -13,8 +13,12 @@ FUZZ_SECONDS ?= 30
 
 # The sanitized build is clang's: GCC's shared ASan runtime hides the program's
 # RUNPATH from dlopen. Leaks are checked; tests/support/lsan.supp names what
-# the libraries under Qt keep until exit.
+# the libraries under Qt keep until exit. Without a session bus Qt has libdbus
+# start one, forking from its D-Bus thread, and under ASan that child can hang
+# in the allocator before its exec: the tests get an address that fails at
+# once instead (the accessibility walk brings a bus of its own).
 SANITIZED_ENV = QT_QPA_PLATFORM=offscreen \
+  DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/quillvane-test-bus \
   ASAN_OPTIONS=detect_leaks=1:strict_init_order=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -36,7 +40,7 @@ test: test-plain test-sanitized test-threads fuzz-smoke
 	else echo "make test: the Debian package check installs a package; run 'make test-deb' for it"; fi
 
 test-plain: build
-	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # A test that fails gets one more try: under ASan, with every core busy, the
 # media service now and then misses a player test's wait (the failed try stays
@@ -44,7 +48,8 @@ test-plain: build
 test-sanitized: deps
 	CC=clang CXX=clang++ cmake -S . -B build-sanitized -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
 	cmake --build build-sanitized -j $(JOBS)
-	cd build-sanitized && $(SANITIZED_ENV) ctest --output-on-failure -j $(JOBS) -LE slow --repeat until-pass:2
+	cd build-sanitized && $(SANITIZED_ENV) ctest --output-on-failure -j $(JOBS) -LE slow --repeat until-pass:2 \
+	  --timeout 300
 
 # The codec's runs with workers, under ThreadSanitizer (with the turns
 # between workers and the calling thread, and the trees shared out again); the
