@@ -379,7 +379,8 @@ ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint6
 }
 
 // The window from the oldest live string to the end of the lookahead, and the
-// live nodes, copied from the ring trees into their owners' window trees.
+// live nodes, copied from the ring trees into their owners' trees; each
+// worker's keys from that window.
 void ParallelRun::takeOverTrees()
 {
     Feed &feed = *feed_;
@@ -392,7 +393,7 @@ void ParallelRun::takeOverTrees()
 
     // Live nodes sit at the ring's last 4,079 stream positions up to the code position.
     auto streamOf = [&](std::uint32_t ringPosition) { return code_ - ((code_ - ringPosition) & RingMask); };
-    auto toWindow = [&](std::uint32_t entry) -> std::uint16_t {
+    auto toWorker = [&](std::uint32_t entry) -> std::uint16_t {
         if (entry == RingTrees::None)
             return WorkerTrees::None;
         if (entry >= RingTrees::RootBase)
@@ -405,13 +406,13 @@ void ParallelRun::takeOverTrees()
         liveAtStart_[p] = true;
         WorkerTrees &trees = workers_[owner_[RingBuffer[p]]]->trees;
         const std::uint32_t id = streamOf(p) & TreeMask;
-        trees.children[id][WorkerTrees::Left] = toWindow(Trees.children[p][RingTrees::Left]);
-        trees.children[id][WorkerTrees::Right] = toWindow(Trees.children[p][RingTrees::Right]);
-        trees.parent[id] = toWindow(Trees.parent[p]);
+        trees.children[id][WorkerTrees::Left] = toWorker(Trees.children[p][RingTrees::Left]);
+        trees.children[id][WorkerTrees::Right] = toWorker(Trees.children[p][RingTrees::Right]);
+        trees.parent[id] = toWorker(Trees.parent[p]);
     }
     for (int c = 0; c < 256; ++c)
         workers_[owner_[c]]->trees.children[WorkerTrees::RootBase + c][WorkerTrees::Right] =
-            toWindow(Trees.children[RingTrees::RootBase + c][RingTrees::Right]);
+            toWorker(Trees.children[RingTrees::RootBase + c][RingTrees::Right]);
     for (auto &worker : workers_)
         copyBetweenRings(worker->keys, TreeWindow, feed.bytes, Window, code_ - StartPosition, code_ + MaxMatch);
 }
