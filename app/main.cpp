@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -28,16 +29,26 @@ bool displayNamed()
 // While the window system is being connected, Qt's messages are held back: if
 // it cannot connect, Qt aborts after several lines about plugins, and one line
 // says more. If it connects, the held messages are passed on as they came.
+// The session bus is connected on a thread meanwhile, which may log too.
 struct HeldMessage {
     QtMsgType type;
     QString text;
     QByteArray file, function, category;
 };
+std::mutex heldMessagesLock;
 QList<HeldMessage> heldMessages;
 QString connectFailure;
+bool messagesPassedOn = false;
 
 void holdStartUpMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
+    std::unique_lock lock(heldMessagesLock);
+    if (messagesPassedOn) {
+        // Came in while the handler was being taken away.
+        lock.unlock();
+        qt_message_output(type, context, text);
+        return;
+    }
     if (type != QtFatalMsg) {
         if (connectFailure.isEmpty() && QByteArray(context.category).startsWith("qt.qpa"))
             connectFailure = text;
@@ -53,6 +64,8 @@ void holdStartUpMessage(QtMsgType type, const QMessageLogContext &context, const
 void passHeldMessagesOn()
 {
     qInstallMessageHandler(nullptr);
+    const std::lock_guard lock(heldMessagesLock);
+    messagesPassedOn = true;
     for (HeldMessage &m : heldMessages) {
         const QMessageLogContext context(m.file.constData(), 0, m.function.constData(), m.category.constData());
         qt_message_output(m.type, context, m.text);
@@ -70,9 +83,9 @@ int main(int argc, char **argv)
         return 1;
     }
     qInstallMessageHandler(holdStartUpMessage);
+    std::jthread sessionBus = connectSessionBus();
     TForm1::startDecodingPictures();
     Application app(argc, argv);
-    std::jthread sessionBus = connectSessionBus();
     passHeldMessagesOn();
     installFontSubstitutes();
     try {

@@ -20,5 +20,8 @@ void installAccessibility();
 // Connects to the session bus, where assistive technology is looked for, on a
 // thread of its own, so that the window's first accessibility event finds the
 // connection made instead of waiting for it (several ms where no session bus
-// runs and one has to be looked up). Needs the application object.
+// runs and one has to be looked up). Called from main() before the
+// application object: where no bus runs, the look-up forks `dbus-launch`, and
+// every page the program has written by then costs a fault when it is
+// written again.
 std::jthread connectSessionBus();
