@@ -150,8 +150,11 @@ int main(int argc, char **argv)
     int runs = 9;
     std::vector<std::string> programs = {besideMe("qvstartup-bare"), besideMe("quillvane")};
     std::vector<std::string> labels = {"bare Qt window", "quillvane"};
+    std::string command = argv[0]; // printed with the figures, to run again
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg != OnOwnBus)
+            command += " " + arg;
         if (arg == "--no-session-bus") {
             sessionBus = false;
         } else if (arg == OnOwnBus) {
@@ -234,5 +237,6 @@ int main(int argc, char **argv)
     for (size_t p = 1; p + 1 < count; ++p)
         std::printf("%s: %s\n", labels[p].c_str(), programs[p].c_str());
     std::printf("target: mapped <= 1.3x the bare window\n");
+    std::printf("again: %s\n", command.c_str());
     return 0;
 }
