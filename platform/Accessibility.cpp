@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSizeGrip>
 #include <QSplitter>
+#include <QThread>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -169,6 +170,10 @@ QAccessibleInterface *interfaceFor(const QString &, QObject *object)
 
 std::jthread connectSessionBus()
 {
+    // Qt takes the first thread that reaches it for its main thread until
+    // that thread ends: this one, not the bus's, which meets the application
+    // object's making.
+    QThread::currentThread();
     return std::jthread([] { QDBusConnection::sessionBus(); });
 }
 
