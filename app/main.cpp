@@ -108,5 +108,8 @@ int main(int argc, char **argv)
         QtPrompts display(nullptr, {});
         showCurrentException(display);
     }
+    // Before the application object goes: a bus that never answers holds
+    // the connecting thread inside Qt until libdbus gives up.
+    sessionBus.join();
     return 0;
 }
