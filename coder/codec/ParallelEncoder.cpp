@@ -74,6 +74,8 @@ constexpr std::uint32_t MatchListMask = MatchList - 1;
 // needs fewer), and the writer, when it has to wait, waits for this many steps
 // more: each thread sleeps and wakes once per batch, not once per step.
 constexpr std::uint64_t PublishBatch = 8192;
+// Publishing counts the insertions of whole blocks of this many steps at once.
+constexpr std::uint32_t PublishBlock = 256;
 constexpr std::uint64_t WriterBatch = 8192;
 // A worker tells how far it is after this many steps (at most the keys its
 // window holds beyond the live ones).
@@ -332,6 +334,7 @@ private:
     bool hasSourceByte(std::uint64_t step);
     void awaitStep(std::uint64_t step);
     void takeMatchOf(std::uint64_t step);
+    void takeMatchesOf(std::uint64_t from, std::uint64_t to);
     std::uint64_t slowestDone() const;
 
     InputByteStream &source_;
@@ -442,31 +445,40 @@ bool ParallelRun::start()
     return false;
 }
 
-// Records a write of the scratch entry by the operation of the given order
-// (the latest in the run's order counts, whatever order the worker did them
-// in), and sets the entry back to Unwritten for the next one.
-QV_INLINE void noteScratch(Worker &worker, std::uint64_t order)
-{
-    // Without branches: whether an operation wrote the entry is a coin toss.
-    std::uint16_t &scratch = worker.trees.parent[WorkerTrees::None];
-    const bool later = (scratch != Unwritten) & (order > worker.scratchOrder);
-    worker.scratchOrder = later ? order : worker.scratchOrder;
-    worker.scratchValue = later ? scratch : worker.scratchValue;
-    scratch = Unwritten;
-}
+// The latest write of the scratch entry a worker has made, as an order in the
+// run (see Worker::scratchOrder), kept in registers while a batch is worked.
+struct ScratchNote {
+    std::uint64_t order;
+    std::uint16_t value;
+
+    // After an operation of the given order that may have written the entry
+    // (the latest in the run's order counts, whatever order the worker did
+    // them in); sets it back to Unwritten for the next one. Without branches:
+    // whether an operation wrote it is a coin toss.
+    QV_INLINE void take(std::uint16_t &scratch, std::uint64_t of)
+    {
+        const bool later = (scratch != Unwritten) & (of > order);
+        order = later ? of : order;
+        value = later ? scratch : value;
+        scratch = Unwritten;
+    }
+};
 
 void ParallelRun::work(Worker &worker)
 {
     Feed &feed = *feed_;
     WorkerTrees &trees = worker.trees;
+    std::uint16_t &scratch = trees.parent[WorkerTrees::None];
     const std::uint8_t *const bytes = worker.keys;
+    std::uint32_t *const matches = worker.matches;
     std::uint64_t k = firstStep_;
     std::uint64_t keysTo = code_ + MaxMatch; // the keys copied end here
     std::uint32_t noted = 0;                 // the matches noted
+    ScratchNote note{worker.scratchOrder, worker.scratchValue};
     for (;;) {
         feed.more.waitUntil([&] { return feed.published.load() > k || feed.stopAt.load() <= k; });
         if (feed.stopAt.load() <= k)
-            return;
+            break;
         const std::uint64_t available = feed.published.load();
         const std::uint64_t last = feed.lastStep.load();
         const std::uint64_t end = last == Never ? available : std::min(available, last + 1);
@@ -477,99 +489,105 @@ void ParallelRun::work(Worker &worker)
             copyBetweenRings(worker.keys, TreeWindow, feed.bytes, Window, keysTo, keysNeeded);
             keysTo = std::max(keysTo, keysNeeded);
             // The batch's operations on this worker's trees, in order: 2i for
-            // the removal of step k + i, 2i + 1 for its insertion. Gathered
-            // without branches: whose tree a string is in is a coin toss.
+            // the removal of step k + i, 2i + 1 for its insertion, each with
+            // its string. Gathered without branches: whose tree a string is in
+            // is a coin toss.
             std::uint32_t ops[2 * WorkerBatch];
+            std::uint16_t strings[2 * WorkerBatch];
+            const std::uint32_t base[2] = {static_cast<std::uint32_t>(k - RemovedBehind),
+                                           static_cast<std::uint32_t>(k + InsertedAt)};
             std::uint32_t count = 0;
+            auto gather = [&](std::uint32_t op) {
+                ops[count] = op;
+                strings[count] = static_cast<std::uint16_t>((base[op & 1] + (op >> 1)) & TreeMask);
+            };
             std::uint32_t i = 0;
 #if defined(__SSE2__)
-            // Sixteen steps at a time: the bits of a mask, 2t for the removal
-            // of step t and 2t + 1 for its insertion, are the operations.
+            // Sixteen steps at a time: interleaved, the owner tests of the
+            // removals and the insertions give a mask whose bits 2t and 2t + 1
+            // are step t's operations.
             const __m128i me = _mm_set1_epi8(static_cast<char>(worker.index));
             auto mineOf = [&](std::uint64_t position) {
-                const __m128i owners =
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(feed.owners + (position & WindowMask)));
-                return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(owners, me)));
-            };
-            auto spread = [](std::uint32_t x) {
-                x = (x | x << 8) & 0x00FF00FFu;
-                x = (x | x << 4) & 0x0F0F0F0Fu;
-                x = (x | x << 2) & 0x33333333u;
-                return (x | x << 1) & 0x55555555u;
+                return _mm_cmpeq_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(feed.owners + (position & WindowMask))), me);
             };
             for (; i + 16 <= stop - k; i += 16) {
                 const std::uint64_t j = k + i;
-                std::uint32_t insertions = mineOf(j + InsertedAt);
+                const __m128i removals = mineOf(j - RemovedBehind);
+                const __m128i insertions = mineOf(j + InsertedAt);
+                std::uint32_t both =
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_unpacklo_epi8(removals, insertions))) |
+                    static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_unpackhi_epi8(removals, insertions))) << 16;
                 if (last - j < 16)
-                    insertions &= ~(1u << (last - j));
-                std::uint32_t both = spread(mineOf(j - RemovedBehind)) | spread(insertions) << 1;
+                    both &= ~(2u << (2 * (last - j))); // the last step inserts nothing
                 while (both != 0) {
-                    ops[count++] = 2 * i + static_cast<std::uint32_t>(__builtin_ctz(both));
+                    gather(2 * i + static_cast<std::uint32_t>(__builtin_ctz(both)));
+                    ++count;
                     both &= both - 1;
                 }
             }
 #endif
             for (; i < stop - k; ++i) {
                 const std::uint64_t j = k + i;
-                ops[count] = 2 * i;
+                gather(2 * i);
                 count += feed.owners[(j - RemovedBehind) & WindowMask] == worker.index;
-                ops[count] = 2 * i + 1;
+                gather(2 * i + 1);
                 count += (feed.owners[(j + InsertedAt) & WindowMask] == worker.index) & (j != last);
             }
             // Operations on different trees commute. An insertion walks down
             // side by side with the next one into another tree, when between
             // them there is at most a removal from a third tree, done first.
-            auto string = [&](std::uint32_t op) {
-                const std::uint64_t j = k + (op >> 1);
-                return static_cast<std::uint32_t>((op & 1 ? j + InsertedAt : j - RemovedBehind) & TreeMask);
-            };
-            auto order = [&](std::uint32_t op) { return 2 * k + op; };
-            auto removeString = [&](std::uint32_t op) {
-                const std::uint32_t p = string(op);
+            // Only removals and insertions that replace a node can write the
+            // scratch entry.
+            const std::uint64_t orderBase = 2 * k;
+            auto removeString = [&](std::uint32_t at) {
+                const std::uint32_t p = strings[at];
                 if (trees.contains(p)) {
                     trees.remove(p);
-                    noteScratch(worker, order(op));
+                    note.take(scratch, orderBase + ops[at]);
                 }
             };
-            auto finishInsertion = [&](const Walk &walk, std::uint32_t op) {
+            auto finishInsertion = [&](const Walk &walk, std::uint32_t at) {
                 trees.finishWalk(walk);
-                worker.matches[noted++ & MatchListMask] = (walk.best & 0xFFFF0000u) | (walk.best & RingMask);
-                noteScratch(worker, order(op));
+                matches[noted++ & MatchListMask] = (walk.best & 0xFFFF0000u) | (walk.best & RingMask);
+                if (walk.replaces)
+                    note.take(scratch, orderBase + ops[at]);
             };
-            for (std::uint32_t i = 0; i < count;) {
-                const std::uint32_t op = ops[i];
-                if (!(op & 1)) {
-                    removeString(op);
-                    ++i;
+            for (std::uint32_t at = 0; at < count;) {
+                if (!(ops[at] & 1)) {
+                    removeString(at);
+                    ++at;
                     continue;
                 }
-                const std::uint8_t tree = bytes[string(op)];
+                const std::uint8_t tree = bytes[strings[at]];
                 std::uint32_t partner = 0;
-                if (i + 1 < count && (ops[i + 1] & 1) && bytes[string(ops[i + 1])] != tree) {
-                    partner = i + 1;
-                } else if (i + 2 < count && !(ops[i + 1] & 1) && (ops[i + 2] & 1) &&
-                           bytes[string(ops[i + 1])] != tree && bytes[string(ops[i + 2])] != tree) {
-                    removeString(ops[i + 1]);
-                    partner = i + 2;
+                if (at + 1 < count && (ops[at + 1] & 1) && bytes[strings[at + 1]] != tree) {
+                    partner = at + 1;
+                } else if (at + 2 < count && !(ops[at + 1] & 1) && (ops[at + 2] & 1) &&
+                           bytes[strings[at + 1]] != tree && bytes[strings[at + 2]] != tree) {
+                    removeString(at + 1);
+                    partner = at + 2;
                 }
                 Walk first, second;
-                const bool firstDone = trees.beginWalk(first, string(op));
+                const bool firstDone = trees.beginWalk(first, strings[at]);
                 if (partner == 0) {
                     if (!firstDone)
                         while (!trees.stepWalk(first)) {
                         }
-                    finishInsertion(first, op);
-                    ++i;
+                    finishInsertion(first, at);
+                    ++at;
                     continue;
                 }
-                const bool secondDone = trees.beginWalk(second, string(ops[partner]));
+                const bool secondDone = trees.beginWalk(second, strings[partner]);
                 trees.walkTwo(first, second, firstDone, secondDone);
-                finishInsertion(first, op);
-                finishInsertion(second, ops[partner]);
-                i = partner + 1;
+                finishInsertion(first, at);
+                finishInsertion(second, partner);
+                at = partner + 1;
             }
             const std::uint64_t before = k;
             k = stop;
+            worker.scratchOrder = note.order;
+            worker.scratchValue = note.value;
             worker.done.store(k);
             // Only the worker that lets the writer go on wakes it; each looks
             // at the others only when it passes the step the writer waits for
@@ -579,7 +597,7 @@ void ParallelRun::work(Worker &worker)
                 feed.progress.wake();
         }
         if (last != Never && k > last)
-            return;
+            break;
     }
 }
 
@@ -656,6 +674,27 @@ bool ParallelRun::publish(std::uint64_t upTo)
         feedSteps(limit);
     const std::uint64_t last = ended_ ? sourceEnd_ + MaxMatch - 1 : Never;
     std::uint64_t next = published_;
+    // Whole blocks, where every worker's list has room for all of a block's
+    // insertions, are counted without a look at each step's room.
+    const std::size_t workers = workers_.size();
+    auto roomForBlock = [&] {
+        for (std::size_t w = 0; w < workers; ++w)
+            if (insertionsPublished_[w] - matchesTaken_[w] > MatchList - PublishBlock)
+                return false;
+        return true;
+    };
+    while (fed_ - next >= PublishBlock && (last < next || last - next >= PublishBlock) && roomForBlock()) {
+        std::uint64_t counts[2][MostWorkers] = {};
+        const std::uint32_t at = static_cast<std::uint32_t>((next + InsertedAt) & WindowMask);
+        const std::uint8_t *const owners = feed.owners;
+        for (std::uint32_t i = 0; i < PublishBlock; i += 2) {
+            ++counts[0][owners[(at + i) & WindowMask]];
+            ++counts[1][owners[(at + i + 1) & WindowMask]];
+        }
+        for (std::size_t w = 0; w < workers; ++w)
+            insertionsPublished_[w] += counts[0][w] + counts[1][w];
+        next += PublishBlock;
+    }
     for (; next < fed_; ++next) {
         if (next == last)
             continue; // it inserts nothing
@@ -698,6 +737,31 @@ void ParallelRun::awaitStep(std::uint64_t step)
     }
 }
 
+// Steps [from, to) at once: only the last match counts, and the position of
+// the last that found one.
+void ParallelRun::takeMatchesOf(std::uint64_t from, std::uint64_t to)
+{
+    std::uint8_t owner = 0;
+    for (std::uint64_t step = from; step < to; ++step) {
+        owner = feed_->owners[(step + InsertedAt) & WindowMask];
+        ++matchesTaken_[owner];
+    }
+    std::uint32_t best = workers_[owner]->matches[(matchesTaken_[owner] - 1) & MatchListMask];
+    MatchLength = static_cast<std::int32_t>(best >> 16);
+    if (MatchLength == 0 && to - from > 1) {
+        // An empty tree: the position stays the last one found before (rare).
+        std::uint64_t taken[MostWorkers];
+        std::copy(std::begin(matchesTaken_), std::end(matchesTaken_), taken);
+        --taken[owner];
+        for (std::uint64_t step = to - 1; step-- > from && best >> 16 == 0;) {
+            const std::uint8_t earlier = feed_->owners[(step + InsertedAt) & WindowMask];
+            best = workers_[earlier]->matches[--taken[earlier] & MatchListMask];
+        }
+    }
+    if (best >> 16 != 0)
+        MatchPosition = static_cast<std::int32_t>(best & 0xFFFF);
+}
+
 void ParallelRun::takeMatchOf(std::uint64_t step)
 {
     const std::uint32_t s = static_cast<std::uint32_t>((step + InsertedAt) & WindowMask);
@@ -738,11 +802,15 @@ bool ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics, SharingPla
         }
         const int length = groups.codeStep(lookahead, feed_->bytes[code & WindowMask]);
         int read = 0;
-        for (; read < length && hasSourceByte(k); ++read) {
-            awaitStep(k);
-            takeMatchOf(k);
-            taken_ = ++k;
-            ++code;
+        while (read < length && hasSourceByte(k)) {
+            // As many of the coding step's steps as are read and published, at once.
+            std::uint64_t upTo = std::min(k + static_cast<std::uint64_t>(length - read), ended_ ? sourceEnd_ : Never);
+            upTo = std::min(upTo, std::max(published_, k + 1));
+            awaitStep(upTo - 1);
+            takeMatchesOf(k, upTo);
+            read += static_cast<int>(upTo - k);
+            code += upTo - k;
+            taken_ = k = upTo;
         }
         InputCount += static_cast<std::uint64_t>(read);
         reportProgress(diagnostics);
