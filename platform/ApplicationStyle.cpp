@@ -11,13 +11,15 @@
 
 namespace {
 
-// The sizes Qt's common style has of the arrow, named by their widths.
-QIcon styleArrow(const char *name, std::initializer_list<int> widths)
+// The sizes Qt's common style has of the arrow, named by their widths, into
+// `icon` the first time.
+const QIcon &styleArrow(QIcon &icon, const char *name, std::initializer_list<int> widths)
 {
-    QIcon icon;
-    for (const int width : widths)
-        icon.addPixmap(QPixmap::fromImage(readPng(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png").arg(QLatin1String(name)).arg(width))));
+    if (icon.isNull())
+        for (const int width : widths)
+            icon.addPixmap(QPixmap::fromImage(readPng(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1-%2.png")
+                                                          .arg(QLatin1String(name))
+                                                          .arg(width))));
     return icon;
 }
 
@@ -29,9 +31,10 @@ QIcon ApplicationStyle::standardIcon(StandardPixmap icon, const QStyleOption *op
         option ? option->direction : widget ? widget->layoutDirection() : QGuiApplication::layoutDirection();
     switch (icon) {
     case SP_ToolBarHorizontalExtensionButton:
-        return styleArrow(direction == Qt::RightToLeft ? "toolbar-ext-h-rtl" : "toolbar-ext-h", {8, 16, 32});
+        return direction == Qt::RightToLeft ? styleArrow(horizontalRightToLeft_, "toolbar-ext-h-rtl", {8, 16, 32})
+                                            : styleArrow(horizontal_, "toolbar-ext-h", {8, 16, 32});
     case SP_ToolBarVerticalExtensionButton:
-        return styleArrow("toolbar-ext-v", {5, 10, 20});
+        return styleArrow(vertical_, "toolbar-ext-v", {5, 10, 20});
     default:
         return QProxyStyle::standardIcon(icon, option, widget);
     }

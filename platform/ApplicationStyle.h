@@ -9,4 +9,8 @@ class ApplicationStyle : public QProxyStyle {
 public:
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
+
+private:
+    // Read at the first call that asks for them: every menu bar and tool bar asks.
+    mutable QIcon horizontal_, horizontalRightToLeft_, vertical_;
 };

@@ -333,7 +333,6 @@ private:
     void feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count);
     bool hasSourceByte(std::uint64_t step);
     void awaitStep(std::uint64_t step);
-    void takeMatchOf(std::uint64_t step);
     void takeMatchesOf(std::uint64_t from, std::uint64_t to);
     std::uint64_t slowestDone() const;
 
@@ -762,16 +761,6 @@ void ParallelRun::takeMatchesOf(std::uint64_t from, std::uint64_t to)
         MatchPosition = static_cast<std::int32_t>(best & 0xFFFF);
 }
 
-void ParallelRun::takeMatchOf(std::uint64_t step)
-{
-    const std::uint32_t s = static_cast<std::uint32_t>((step + InsertedAt) & WindowMask);
-    const std::uint8_t owner = feed_->owners[s];
-    const std::uint32_t best = workers_[owner]->matches[matchesTaken_[owner]++ & MatchListMask];
-    MatchLength = static_cast<std::int32_t>(best >> 16);
-    if (MatchLength != 0)
-        MatchPosition = static_cast<std::int32_t>(best & 0xFFFF);
-}
-
 // The single-threaded loop's coding steps, each step's tree work done by
 // the workers.
 bool ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics, SharingPlan &plan,
@@ -818,7 +807,7 @@ bool ParallelRun::encode(CodedGroups &groups, std::FILE *diagnostics, SharingPla
             ++code;
             if (--lookahead != 0) {
                 awaitStep(k);
-                takeMatchOf(k);
+                takeMatchesOf(k, k + 1);
             }
             taken_ = ++k;
         }
