@@ -66,16 +66,15 @@ constexpr std::uint64_t ReadAhead = Window - RingSize;
 // length, and a batch's keys are copied in ahead of its steps.
 constexpr std::uint32_t TreeWindow = 2 * RingSize;
 constexpr std::uint32_t TreeMask = TreeWindow - 1;
-// The matches a worker has noted that the writer has yet to take; the reader
-// publishes no step whose insertion would find its worker's list full.
-constexpr std::uint32_t MatchList = 8192;
+// The matches a worker has noted that the writer has yet to take: as many as
+// the reader may publish, so that no list can run full.
+constexpr std::uint32_t MatchList = 32768;
 constexpr std::uint32_t MatchListMask = MatchList - 1;
+static_assert(MatchList >= ReadAhead);
 // The reader publishes at least this many steps at a time (unless the writer
 // needs fewer), and the writer, when it has to wait, waits for this many steps
 // more: each thread sleeps and wakes once per batch, not once per step.
 constexpr std::uint64_t PublishBatch = 8192;
-// Publishing counts the insertions of whole blocks of this many steps at once.
-constexpr std::uint32_t PublishBlock = 256;
 constexpr std::uint64_t WriterBatch = 8192;
 // A worker tells how far it is after this many steps (at most the keys its
 // window holds beyond the live ones).
@@ -176,6 +175,9 @@ struct Feed {
     // Beside each byte, the worker that owns its tree: a worker finds its
     // own strings by it (sixteen at a time with SSE2).
     alignas(64) std::uint8_t owners[Window + MaxMatch - 1];
+    // The reader's own: beside each byte, the place of its string's match in
+    // its owner's list, so that the writer finds any step's match at once.
+    alignas(64) std::uint16_t slots[Window];
     alignas(64) std::atomic<std::uint64_t> published{0}; // the steps below this have their bytes
     std::atomic<std::uint64_t> lastStep{Never};          // the run's last step, once the source has ended
     std::atomic<std::uint64_t> stopAt{Never};            // the stretch ends before this step
@@ -352,10 +354,8 @@ private:
     bool stopping_ = false;        // publishing only what the writer needs, to stop at a coding step
     std::uint64_t endStep_ = Never; // the run's last step, or the step the stretch stopped at
     ByteMix mix_;
-    // Of each worker, the insertions among the steps published, and the
-    // matches the writer has taken.
-    std::uint64_t insertionsPublished_[MostWorkers] = {};
-    std::uint64_t matchesTaken_[MostWorkers] = {};
+    // Of each worker, the insertions whose bytes are in the window.
+    std::uint32_t insertionsFed_[MostWorkers] = {};
 };
 
 ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint64_t step, const ByteMix &mix)
@@ -392,6 +392,9 @@ void ParallelRun::takeOverTrees()
     }
     std::memcpy(feed.bytes + Window, feed.bytes, MaxMatch - 1);
     std::memcpy(feed.owners + Window, feed.owners, MaxMatch - 1);
+    // The lookahead's strings are the first to go in.
+    for (std::uint64_t s = code_ + 1; s <= code_ + MaxMatch - 1; ++s)
+        feed.slots[s & WindowMask] = static_cast<std::uint16_t>(insertionsFed_[feed.owners[s & WindowMask]]++);
 
     // Live nodes sit at the ring's last 4,079 stream positions up to the code position.
     auto streamOf = [&](std::uint32_t ringPosition) { return code_ - ((code_ - ringPosition) & RingMask); };
@@ -608,7 +611,9 @@ std::uint64_t ParallelRun::slowestDone() const
     return slowest;
 }
 
-// Source bytes into the window at stream position `at`, with their owners.
+// Source bytes into the window at stream position `at`, with their owners and
+// their strings' places in the owners' match lists (strings go in in stream
+// order).
 void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count)
 {
     Feed &feed = *feed_;
@@ -616,8 +621,11 @@ void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::siz
     while (count > 0) {
         std::uint8_t owners[1024];
         const std::size_t piece = std::min(count, sizeof owners);
-        for (std::size_t i = 0; i < piece; ++i)
-            owners[i] = owner_[data[i]];
+        for (std::size_t i = 0; i < piece; ++i) {
+            const std::uint8_t owner = owner_[data[i]];
+            owners[i] = owner;
+            feed.slots[(at + i) & WindowMask] = static_cast<std::uint16_t>(insertionsFed_[owner]++);
+        }
         copyIntoRing(feed.owners, Window, at, owners, piece);
         at += piece;
         data += piece;
@@ -663,50 +671,17 @@ void ParallelRun::feedSteps(std::uint64_t limit)
 }
 
 // Reads ahead for the steps up to `upTo` that the window has room for, and
-// publishes the steps read whose insertions the workers' match lists have
-// room for. False when there was nothing to publish.
+// publishes the steps read. False when there was nothing to publish.
 bool ParallelRun::publish(std::uint64_t upTo)
 {
-    Feed &feed = *feed_;
     const std::uint64_t limit = std::min(upTo, taken_ + ReadAhead);
     if (fed_ < limit)
         feedSteps(limit);
-    const std::uint64_t last = ended_ ? sourceEnd_ + MaxMatch - 1 : Never;
-    std::uint64_t next = published_;
-    // Whole blocks, where every worker's list has room for all of a block's
-    // insertions, are counted without a look at each step's room.
-    const std::size_t workers = workers_.size();
-    auto roomForBlock = [&] {
-        for (std::size_t w = 0; w < workers; ++w)
-            if (insertionsPublished_[w] - matchesTaken_[w] > MatchList - PublishBlock)
-                return false;
-        return true;
-    };
-    while (fed_ - next >= PublishBlock && (last < next || last - next >= PublishBlock) && roomForBlock()) {
-        std::uint64_t counts[2][MostWorkers] = {};
-        const std::uint32_t at = static_cast<std::uint32_t>((next + InsertedAt) & WindowMask);
-        const std::uint8_t *const owners = feed.owners;
-        for (std::uint32_t i = 0; i < PublishBlock; i += 2) {
-            ++counts[0][owners[(at + i) & WindowMask]];
-            ++counts[1][owners[(at + i + 1) & WindowMask]];
-        }
-        for (std::size_t w = 0; w < workers; ++w)
-            insertionsPublished_[w] += counts[0][w] + counts[1][w];
-        next += PublishBlock;
-    }
-    for (; next < fed_; ++next) {
-        if (next == last)
-            continue; // it inserts nothing
-        const std::uint8_t owner = feed.owners[(next + InsertedAt) & WindowMask];
-        if (insertionsPublished_[owner] - matchesTaken_[owner] == MatchList)
-            break;
-        ++insertionsPublished_[owner];
-    }
-    if (next == published_)
+    if (fed_ == published_)
         return false;
-    published_ = next;
-    feed.published.store(next);
-    feed.more.wake();
+    published_ = fed_;
+    feed_->published.store(published_);
+    feed_->more.wake();
     return true;
 }
 
@@ -740,23 +715,15 @@ void ParallelRun::awaitStep(std::uint64_t step)
 // the last that found one.
 void ParallelRun::takeMatchesOf(std::uint64_t from, std::uint64_t to)
 {
-    std::uint8_t owner = 0;
-    for (std::uint64_t step = from; step < to; ++step) {
-        owner = feed_->owners[(step + InsertedAt) & WindowMask];
-        ++matchesTaken_[owner];
-    }
-    std::uint32_t best = workers_[owner]->matches[(matchesTaken_[owner] - 1) & MatchListMask];
+    auto matchOf = [&](std::uint64_t step) {
+        const std::uint32_t at = static_cast<std::uint32_t>((step + InsertedAt) & WindowMask);
+        return workers_[feed_->owners[at]]->matches[feed_->slots[at] & MatchListMask];
+    };
+    std::uint32_t best = matchOf(to - 1);
     MatchLength = static_cast<std::int32_t>(best >> 16);
-    if (MatchLength == 0 && to - from > 1) {
-        // An empty tree: the position stays the last one found before (rare).
-        std::uint64_t taken[MostWorkers];
-        std::copy(std::begin(matchesTaken_), std::end(matchesTaken_), taken);
-        --taken[owner];
-        for (std::uint64_t step = to - 1; step-- > from && best >> 16 == 0;) {
-            const std::uint8_t earlier = feed_->owners[(step + InsertedAt) & WindowMask];
-            best = workers_[earlier]->matches[--taken[earlier] & MatchListMask];
-        }
-    }
+    // An empty tree: the position stays the last one found before (rare).
+    for (std::uint64_t step = to - 1; best >> 16 == 0 && step-- > from;)
+        best = matchOf(step);
     if (best >> 16 != 0)
         MatchPosition = static_cast<std::int32_t>(best & 0xFFFF);
 }
