@@ -37,6 +37,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -447,6 +448,23 @@ bool ParallelRun::start()
     return false;
 }
 
+#if defined(__SSE2__)
+// The set bits of every byte value, in order, and how many: a worker's
+// operations among eight of its candidates at once.
+struct SetBits {
+    alignas(8) std::uint8_t at[8];
+    std::uint32_t count;
+};
+constexpr auto SetBitsOf = [] {
+    std::array<SetBits, 256> table{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte)
+        for (std::uint32_t bit = 0; bit < 8; ++bit)
+            if (byte >> bit & 1)
+                table[byte].at[table[byte].count++] = static_cast<std::uint8_t>(bit);
+    return table;
+}();
+#endif
+
 // The latest write of the scratch entry a worker has made, as an order in the
 // run (see Worker::scratchOrder), kept in registers while a batch is worked.
 struct ScratchNote {
@@ -459,9 +477,23 @@ struct ScratchNote {
     // whether an operation wrote it is a coin toss.
     QV_INLINE void take(std::uint16_t &scratch, std::uint64_t of)
     {
-        const bool later = (scratch != Unwritten) & (of > order);
-        order = later ? of : order;
-        value = later ? scratch : value;
+        const std::uint32_t written = scratch;
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Conditional moves: the compiler would branch.
+        std::uint64_t candidate = of;
+        std::uint32_t held = value;
+        __asm__("cmpl %[unwritten], %[written]\n\tcmoveq %[zero], %[candidate]\n\t"
+                "cmpq %[order], %[candidate]\n\tcmovaq %[candidate], %[order]\n\tcmoval %[written], %[held]"
+                : [candidate] "+&r"(candidate), [order] "+r"(order), [held] "+r"(held)
+                : [written] "r"(written), [unwritten] "i"(std::uint32_t{Unwritten}), [zero] "r"(std::uint64_t{0})
+                : "cc");
+        value = static_cast<std::uint16_t>(held);
+#else
+        if (written != Unwritten && of > order) {
+            order = of;
+            value = static_cast<std::uint16_t>(written);
+        }
+#endif
         scratch = Unwritten;
     }
 };
@@ -494,20 +526,15 @@ void ParallelRun::work(Worker &worker)
             // the removal of step k + i, 2i + 1 for its insertion, each with
             // its string. Gathered without branches: whose tree a string is in
             // is a coin toss.
-            std::uint32_t ops[2 * WorkerBatch];
-            std::uint16_t strings[2 * WorkerBatch];
-            const std::uint32_t base[2] = {static_cast<std::uint32_t>(k - RemovedBehind),
-                                           static_cast<std::uint32_t>(k + InsertedAt)};
+            std::uint16_t ops[2 * WorkerBatch + 8]; // room for a last store of eight
+            std::uint16_t strings[2 * WorkerBatch + 8];
             std::uint32_t count = 0;
-            auto gather = [&](std::uint32_t op) {
-                ops[count] = op;
-                strings[count] = static_cast<std::uint16_t>((base[op & 1] + (op >> 1)) & TreeMask);
-            };
             std::uint32_t i = 0;
 #if defined(__SSE2__)
             // Sixteen steps at a time: interleaved, the owner tests of the
             // removals and the insertions give a mask whose bits 2t and 2t + 1
-            // are step t's operations.
+            // are step t's operations; each byte of it stores its operations
+            // at once, from a table of the set bits of every byte.
             const __m128i me = _mm_set1_epi8(static_cast<char>(worker.index));
             auto mineOf = [&](std::uint64_t position) {
                 return _mm_cmpeq_epi8(
@@ -522,20 +549,42 @@ void ParallelRun::work(Worker &worker)
                     static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_unpackhi_epi8(removals, insertions))) << 16;
                 if (last - j < 16)
                     both &= ~(2u << (2 * (last - j))); // the last step inserts nothing
-                while (both != 0) {
-                    gather(2 * i + static_cast<std::uint32_t>(__builtin_ctz(both)));
-                    ++count;
-                    both &= both - 1;
+                for (std::uint32_t part = 0; part < 4; ++part) {
+                    const SetBits &set = SetBitsOf[(both >> (8 * part)) & 0xFF];
+                    const __m128i at = _mm_unpacklo_epi8(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(set.at)), _mm_setzero_si128());
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(ops + count),
+                                     _mm_add_epi16(at, _mm_set1_epi16(static_cast<short>(2 * i + 8 * part))));
+                    count += set.count;
                 }
             }
 #endif
             for (; i < stop - k; ++i) {
                 const std::uint64_t j = k + i;
-                gather(2 * i);
+                ops[count] = static_cast<std::uint16_t>(2 * i);
                 count += feed.owners[(j - RemovedBehind) & WindowMask] == worker.index;
-                gather(2 * i + 1);
+                ops[count] = static_cast<std::uint16_t>(2 * i + 1);
                 count += (feed.owners[(j + InsertedAt) & WindowMask] == worker.index) & (j != last);
             }
+            // Each operation's string: step k + i removes the one at
+            // k + i - 18 and inserts the one 4,079 further on.
+            const std::uint32_t removedFirst = static_cast<std::uint32_t>((k - RemovedBehind) & TreeMask);
+            std::uint32_t n = 0;
+#if defined(__SSE2__)
+            for (; n < count; n += 8) {
+                const __m128i op = _mm_loadu_si128(reinterpret_cast<const __m128i *>(ops + n));
+                const __m128i inserting = _mm_sub_epi16(_mm_setzero_si128(), _mm_and_si128(op, _mm_set1_epi16(1)));
+                const __m128i offset = _mm_add_epi16(
+                    _mm_srli_epi16(op, 1),
+                    _mm_and_si128(inserting, _mm_set1_epi16(static_cast<short>(RemovedBehind + InsertedAt))));
+                const __m128i string = _mm_and_si128(_mm_add_epi16(offset, _mm_set1_epi16(static_cast<short>(removedFirst))),
+                                                     _mm_set1_epi16(static_cast<short>(TreeMask)));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(strings + n), string);
+            }
+#endif
+            for (; n < count; ++n)
+                strings[n] = static_cast<std::uint16_t>(
+                    (removedFirst + (ops[n] >> 1) + (ops[n] & 1) * (RemovedBehind + InsertedAt)) & TreeMask);
             // Operations on different trees commute. An insertion walks down
             // side by side with the next one into another tree, when between
             // them there is at most a removal from a third tree, done first.
