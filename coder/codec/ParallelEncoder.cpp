@@ -590,6 +590,8 @@ void ParallelRun::work(Worker &worker)
             // them there is at most a removal from a third tree, done first.
             // Only removals and insertions that replace a node can write the
             // scratch entry.
+            ops[count] = ops[count + 1] = 0;
+            strings[count] = strings[count + 1] = 0;
             const std::uint64_t orderBase = 2 * k;
             auto removeString = [&](std::uint32_t at) {
                 const std::uint32_t p = strings[at];
@@ -610,18 +612,17 @@ void ParallelRun::work(Worker &worker)
                     ++at;
                     continue;
                 }
+                // The partner, without a branch for each test (the padding
+                // past the end reads as removals).
                 const std::uint8_t tree = bytes[strings[at]];
-                std::uint32_t partner = 0;
-                if (at + 1 < count && (ops[at + 1] & 1) && bytes[strings[at + 1]] != tree) {
-                    partner = at + 1;
-                } else if (at + 2 < count && !(ops[at + 1] & 1) && (ops[at + 2] & 1) &&
-                           bytes[strings[at + 1]] != tree && bytes[strings[at + 2]] != tree) {
-                    removeString(at + 1);
-                    partner = at + 2;
-                }
+                const bool nextInserts = ops[at + 1] & 1;
+                const bool nextElsewhere = bytes[strings[at + 1]] != tree;
+                const bool withNext = nextInserts & nextElsewhere;
+                const bool withAfter =
+                    !nextInserts & nextElsewhere & (ops[at + 2] & 1) & (bytes[strings[at + 2]] != tree);
                 Walk first, second;
                 const bool firstDone = trees.beginWalk(first, strings[at]);
-                if (partner == 0) {
+                if (!(withNext | withAfter)) {
                     if (!firstDone)
                         while (!trees.stepWalk(first)) {
                         }
@@ -629,6 +630,9 @@ void ParallelRun::work(Worker &worker)
                     ++at;
                     continue;
                 }
+                if (withAfter)
+                    removeString(at + 1);
+                const std::uint32_t partner = at + 1 + withAfter;
                 const bool secondDone = trees.beginWalk(second, strings[partner]);
                 trees.walkTwo(first, second, firstDone, secondDone);
                 finishInsertion(first, at);
