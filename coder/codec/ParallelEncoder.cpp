@@ -193,7 +193,7 @@ struct Worker {
     std::uint8_t keys[TreeWindow + MaxMatch - 1];
     std::uint8_t index; // in the worker set
     // The matches of the worker's insertions in their order, length << 16 |
-    // ring position: the i-th of the stretch at i % MatchList.
+    // node: the i-th of the stretch at i % MatchList.
     std::uint32_t matches[MatchList];
     // The worker's last write of the scratch entry, as an order in the run:
     // 2k for step k's removal, 2k + 1 for its insertion (0: none yet, as
@@ -333,7 +333,7 @@ private:
     void work(Worker &worker);
     void feedSteps(std::uint64_t limit);
     bool publish(std::uint64_t upTo);
-    void feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count);
+    void feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count, bool counted);
     bool hasSourceByte(std::uint64_t step);
     void awaitStep(std::uint64_t step);
     void takeMatchesOf(std::uint64_t from, std::uint64_t to);
@@ -602,7 +602,7 @@ void ParallelRun::work(Worker &worker)
             };
             auto finishInsertion = [&](const Walk &walk, std::uint32_t at) {
                 trees.finishWalk(walk);
-                matches[noted++ & MatchListMask] = (walk.best & 0xFFFF0000u) | (walk.best & RingMask);
+                matches[noted++ & MatchListMask] = walk.best;
                 if (walk.replaces)
                     note.take(scratch, orderBase + ops[at]);
             };
@@ -666,24 +666,36 @@ std::uint64_t ParallelRun::slowestDone() const
 
 // Source bytes into the window at stream position `at`, with their owners and
 // their strings' places in the owners' match lists (strings go in in stream
-// order).
-void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count)
+// order); where `counted`, into the byte mix as well.
+void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count, bool counted)
 {
     Feed &feed = *feed_;
     copyIntoRing(feed.bytes, Window, at, data, count);
+    // In locals, which the byte stores below cannot alias.
+    std::uint32_t fed[MostWorkers];
+    std::copy(std::begin(insertionsFed_), std::end(insertionsFed_), fed);
+    std::uint8_t owner[256];
+    std::copy(std::begin(owner_), std::end(owner_), owner);
     while (count > 0) {
-        std::uint8_t owners[1024];
-        const std::size_t piece = std::min(count, sizeof owners);
+        const std::uint32_t position = static_cast<std::uint32_t>(at & WindowMask);
+        const std::size_t piece = std::min<std::size_t>(count, Window - position);
+        std::uint8_t *const owners = feed.owners + position;
+        std::uint16_t *const slots = feed.slots + position;
         for (std::size_t i = 0; i < piece; ++i) {
-            const std::uint8_t owner = owner_[data[i]];
-            owners[i] = owner;
-            feed.slots[(at + i) & WindowMask] = static_cast<std::uint16_t>(insertionsFed_[owner]++);
+            const std::uint8_t mine = owner[data[i]];
+            owners[i] = mine;
+            slots[i] = static_cast<std::uint16_t>(fed[mine]++);
         }
-        copyIntoRing(feed.owners, Window, at, owners, piece);
+        if (position < MaxMatch - 1)
+            std::memcpy(feed.owners + Window + position, owners, std::min<std::size_t>(piece, MaxMatch - 1 - position));
+        if (counted)
+            for (std::size_t i = 0; i < piece; ++i)
+                ++mix_.weight[data[i]];
         at += piece;
         data += piece;
         count -= piece;
     }
+    std::copy(std::begin(fed), std::end(fed), insertionsFed_);
 }
 
 // Reads the next source bytes for the steps up to `limit` (or, once the
@@ -696,10 +708,8 @@ void ParallelRun::feedSteps(std::uint64_t limit)
         while (next < limit && source_.fill()) {
             const std::size_t count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(source_.bufferedSize(), limit - next));
-            feedBytes(StoredAt + next, source_.buffered(), count);
+            feedBytes(StoredAt + next, source_.buffered(), count, true);
             copyIntoRing(RingBuffer, RingSize, StoredAt + next, source_.buffered(), count);
-            for (std::size_t i = 0; i < count; ++i)
-                ++mix_.weight[source_.buffered()[i]];
             source_.consume(count);
             next += count;
         }
@@ -717,7 +727,7 @@ void ParallelRun::feedSteps(std::uint64_t limit)
         for (; next < end; ++next) {
             const std::uint64_t s = StoredAt + next;
             const std::uint8_t old = feed.bytes[(s - RingSize) & WindowMask];
-            feedBytes(s, &old, 1);
+            feedBytes(s, &old, 1, false);
         }
     }
     fed_ = next;
@@ -778,7 +788,7 @@ void ParallelRun::takeMatchesOf(std::uint64_t from, std::uint64_t to)
     for (std::uint64_t step = to - 1; best >> 16 == 0 && step-- > from;)
         best = matchOf(step);
     if (best >> 16 != 0)
-        MatchPosition = static_cast<std::int32_t>(best & 0xFFFF);
+        MatchPosition = static_cast<std::int32_t>(best & RingMask);
 }
 
 // The single-threaded loop's coding steps, each step's tree work done by
