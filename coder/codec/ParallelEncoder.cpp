@@ -37,6 +37,7 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -66,16 +67,15 @@ constexpr std::uint64_t ReadAhead = Window - RingSize;
 // length, and a batch's keys are copied in ahead of its steps.
 constexpr std::uint32_t TreeWindow = 2 * RingSize;
 constexpr std::uint32_t TreeMask = TreeWindow - 1;
-// The matches a worker has noted that the writer has yet to take; the reader
-// publishes no step whose insertion would find its worker's list full.
-constexpr std::uint32_t MatchList = 8192;
+// The matches a worker has noted that the writer has yet to take: as many as
+// the reader may publish, so that no list can run full.
+constexpr std::uint32_t MatchList = 32768;
 constexpr std::uint32_t MatchListMask = MatchList - 1;
+static_assert(MatchList >= ReadAhead);
 // The reader publishes at least this many steps at a time (unless the writer
 // needs fewer), and the writer, when it has to wait, waits for this many steps
 // more: each thread sleeps and wakes once per batch, not once per step.
 constexpr std::uint64_t PublishBatch = 8192;
-// Publishing counts the insertions of whole blocks of this many steps at once.
-constexpr std::uint32_t PublishBlock = 256;
 constexpr std::uint64_t WriterBatch = 8192;
 // A worker tells how far it is after this many steps (at most the keys its
 // window holds beyond the live ones).
@@ -176,6 +176,9 @@ struct Feed {
     // Beside each byte, the worker that owns its tree: a worker finds its
     // own strings by it (sixteen at a time with SSE2).
     alignas(64) std::uint8_t owners[Window + MaxMatch - 1];
+    // The reader's own: beside each byte, the place of its string's match in
+    // its owner's list, so that the writer finds any step's match at once.
+    alignas(64) std::uint16_t slots[Window];
     alignas(64) std::atomic<std::uint64_t> published{0}; // the steps below this have their bytes
     std::atomic<std::uint64_t> lastStep{Never};          // the run's last step, once the source has ended
     std::atomic<std::uint64_t> stopAt{Never};            // the stretch ends before this step
@@ -190,7 +193,7 @@ struct Worker {
     std::uint8_t keys[TreeWindow + MaxMatch - 1];
     std::uint8_t index; // in the worker set
     // The matches of the worker's insertions in their order, length << 16 |
-    // ring position: the i-th of the stretch at i % MatchList.
+    // node: the i-th of the stretch at i % MatchList.
     std::uint32_t matches[MatchList];
     // The worker's last write of the scratch entry, as an order in the run:
     // 2k for step k's removal, 2k + 1 for its insertion (0: none yet, as
@@ -330,7 +333,7 @@ private:
     void work(Worker &worker);
     void feedSteps(std::uint64_t limit);
     bool publish(std::uint64_t upTo);
-    void feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count);
+    void feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count, bool counted);
     bool hasSourceByte(std::uint64_t step);
     void awaitStep(std::uint64_t step);
     void takeMatchesOf(std::uint64_t from, std::uint64_t to);
@@ -352,10 +355,8 @@ private:
     bool stopping_ = false;        // publishing only what the writer needs, to stop at a coding step
     std::uint64_t endStep_ = Never; // the run's last step, or the step the stretch stopped at
     ByteMix mix_;
-    // Of each worker, the insertions among the steps published, and the
-    // matches the writer has taken.
-    std::uint64_t insertionsPublished_[MostWorkers] = {};
-    std::uint64_t matchesTaken_[MostWorkers] = {};
+    // Of each worker, the insertions whose bytes are in the window.
+    std::uint32_t insertionsFed_[MostWorkers] = {};
 };
 
 ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint64_t step, const ByteMix &mix)
@@ -392,6 +393,9 @@ void ParallelRun::takeOverTrees()
     }
     std::memcpy(feed.bytes + Window, feed.bytes, MaxMatch - 1);
     std::memcpy(feed.owners + Window, feed.owners, MaxMatch - 1);
+    // The lookahead's strings are the first to go in.
+    for (std::uint64_t s = code_ + 1; s <= code_ + MaxMatch - 1; ++s)
+        feed.slots[s & WindowMask] = static_cast<std::uint16_t>(insertionsFed_[feed.owners[s & WindowMask]]++);
 
     // Live nodes sit at the ring's last 4,079 stream positions up to the code position.
     auto streamOf = [&](std::uint32_t ringPosition) { return code_ - ((code_ - ringPosition) & RingMask); };
@@ -444,6 +448,23 @@ bool ParallelRun::start()
     return false;
 }
 
+#if defined(__SSE2__)
+// The set bits of every byte value, in order, and how many: a worker's
+// operations among eight of its candidates at once.
+struct SetBits {
+    alignas(8) std::uint8_t at[8];
+    std::uint32_t count;
+};
+constexpr auto SetBitsOf = [] {
+    std::array<SetBits, 256> table{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte)
+        for (std::uint32_t bit = 0; bit < 8; ++bit)
+            if (byte >> bit & 1)
+                table[byte].at[table[byte].count++] = static_cast<std::uint8_t>(bit);
+    return table;
+}();
+#endif
+
 // The latest write of the scratch entry a worker has made, as an order in the
 // run (see Worker::scratchOrder), kept in registers while a batch is worked.
 struct ScratchNote {
@@ -456,9 +477,23 @@ struct ScratchNote {
     // whether an operation wrote it is a coin toss.
     QV_INLINE void take(std::uint16_t &scratch, std::uint64_t of)
     {
-        const bool later = (scratch != Unwritten) & (of > order);
-        order = later ? of : order;
-        value = later ? scratch : value;
+        const std::uint32_t written = scratch;
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Conditional moves: the compiler would branch.
+        std::uint64_t candidate = of;
+        std::uint32_t held = value;
+        __asm__("cmpl %[unwritten], %[written]\n\tcmoveq %[zero], %[candidate]\n\t"
+                "cmpq %[order], %[candidate]\n\tcmovaq %[candidate], %[order]\n\tcmoval %[written], %[held]"
+                : [candidate] "+&r"(candidate), [order] "+r"(order), [held] "+r"(held)
+                : [written] "r"(written), [unwritten] "i"(std::uint32_t{Unwritten}), [zero] "r"(std::uint64_t{0})
+                : "cc");
+        value = static_cast<std::uint16_t>(held);
+#else
+        if (written != Unwritten && of > order) {
+            order = of;
+            value = static_cast<std::uint16_t>(written);
+        }
+#endif
         scratch = Unwritten;
     }
 };
@@ -491,20 +526,15 @@ void ParallelRun::work(Worker &worker)
             // the removal of step k + i, 2i + 1 for its insertion, each with
             // its string. Gathered without branches: whose tree a string is in
             // is a coin toss.
-            std::uint32_t ops[2 * WorkerBatch];
-            std::uint16_t strings[2 * WorkerBatch];
-            const std::uint32_t base[2] = {static_cast<std::uint32_t>(k - RemovedBehind),
-                                           static_cast<std::uint32_t>(k + InsertedAt)};
+            std::uint16_t ops[2 * WorkerBatch + 8]; // room for a last store of eight
+            std::uint16_t strings[2 * WorkerBatch + 8];
             std::uint32_t count = 0;
-            auto gather = [&](std::uint32_t op) {
-                ops[count] = op;
-                strings[count] = static_cast<std::uint16_t>((base[op & 1] + (op >> 1)) & TreeMask);
-            };
             std::uint32_t i = 0;
 #if defined(__SSE2__)
             // Sixteen steps at a time: interleaved, the owner tests of the
             // removals and the insertions give a mask whose bits 2t and 2t + 1
-            // are step t's operations.
+            // are step t's operations; each byte of it stores its operations
+            // at once, from a table of the set bits of every byte.
             const __m128i me = _mm_set1_epi8(static_cast<char>(worker.index));
             auto mineOf = [&](std::uint64_t position) {
                 return _mm_cmpeq_epi8(
@@ -519,25 +549,49 @@ void ParallelRun::work(Worker &worker)
                     static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_unpackhi_epi8(removals, insertions))) << 16;
                 if (last - j < 16)
                     both &= ~(2u << (2 * (last - j))); // the last step inserts nothing
-                while (both != 0) {
-                    gather(2 * i + static_cast<std::uint32_t>(__builtin_ctz(both)));
-                    ++count;
-                    both &= both - 1;
+                for (std::uint32_t part = 0; part < 4; ++part) {
+                    const SetBits &set = SetBitsOf[(both >> (8 * part)) & 0xFF];
+                    const __m128i at = _mm_unpacklo_epi8(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(set.at)), _mm_setzero_si128());
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(ops + count),
+                                     _mm_add_epi16(at, _mm_set1_epi16(static_cast<short>(2 * i + 8 * part))));
+                    count += set.count;
                 }
             }
 #endif
             for (; i < stop - k; ++i) {
                 const std::uint64_t j = k + i;
-                gather(2 * i);
+                ops[count] = static_cast<std::uint16_t>(2 * i);
                 count += feed.owners[(j - RemovedBehind) & WindowMask] == worker.index;
-                gather(2 * i + 1);
+                ops[count] = static_cast<std::uint16_t>(2 * i + 1);
                 count += (feed.owners[(j + InsertedAt) & WindowMask] == worker.index) & (j != last);
             }
+            // Each operation's string: step k + i removes the one at
+            // k + i - 18 and inserts the one 4,079 further on.
+            const std::uint32_t removedFirst = static_cast<std::uint32_t>((k - RemovedBehind) & TreeMask);
+            std::uint32_t n = 0;
+#if defined(__SSE2__)
+            for (; n < count; n += 8) {
+                const __m128i op = _mm_loadu_si128(reinterpret_cast<const __m128i *>(ops + n));
+                const __m128i inserting = _mm_sub_epi16(_mm_setzero_si128(), _mm_and_si128(op, _mm_set1_epi16(1)));
+                const __m128i offset = _mm_add_epi16(
+                    _mm_srli_epi16(op, 1),
+                    _mm_and_si128(inserting, _mm_set1_epi16(static_cast<short>(RemovedBehind + InsertedAt))));
+                const __m128i string = _mm_and_si128(_mm_add_epi16(offset, _mm_set1_epi16(static_cast<short>(removedFirst))),
+                                                     _mm_set1_epi16(static_cast<short>(TreeMask)));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(strings + n), string);
+            }
+#endif
+            for (; n < count; ++n)
+                strings[n] = static_cast<std::uint16_t>(
+                    (removedFirst + (ops[n] >> 1) + (ops[n] & 1) * (RemovedBehind + InsertedAt)) & TreeMask);
             // Operations on different trees commute. An insertion walks down
             // side by side with the next one into another tree, when between
             // them there is at most a removal from a third tree, done first.
             // Only removals and insertions that replace a node can write the
             // scratch entry.
+            ops[count] = ops[count + 1] = 0;
+            strings[count] = strings[count + 1] = 0;
             const std::uint64_t orderBase = 2 * k;
             auto removeString = [&](std::uint32_t at) {
                 const std::uint32_t p = strings[at];
@@ -548,7 +602,7 @@ void ParallelRun::work(Worker &worker)
             };
             auto finishInsertion = [&](const Walk &walk, std::uint32_t at) {
                 trees.finishWalk(walk);
-                matches[noted++ & MatchListMask] = (walk.best & 0xFFFF0000u) | (walk.best & RingMask);
+                matches[noted++ & MatchListMask] = walk.best;
                 if (walk.replaces)
                     note.take(scratch, orderBase + ops[at]);
             };
@@ -558,18 +612,17 @@ void ParallelRun::work(Worker &worker)
                     ++at;
                     continue;
                 }
+                // The partner, without a branch for each test (the padding
+                // past the end reads as removals).
                 const std::uint8_t tree = bytes[strings[at]];
-                std::uint32_t partner = 0;
-                if (at + 1 < count && (ops[at + 1] & 1) && bytes[strings[at + 1]] != tree) {
-                    partner = at + 1;
-                } else if (at + 2 < count && !(ops[at + 1] & 1) && (ops[at + 2] & 1) &&
-                           bytes[strings[at + 1]] != tree && bytes[strings[at + 2]] != tree) {
-                    removeString(at + 1);
-                    partner = at + 2;
-                }
+                const bool nextInserts = ops[at + 1] & 1;
+                const bool nextElsewhere = bytes[strings[at + 1]] != tree;
+                const bool withNext = nextInserts & nextElsewhere;
+                const bool withAfter =
+                    !nextInserts & nextElsewhere & (ops[at + 2] & 1) & (bytes[strings[at + 2]] != tree);
                 Walk first, second;
                 const bool firstDone = trees.beginWalk(first, strings[at]);
-                if (partner == 0) {
+                if (!(withNext | withAfter)) {
                     if (!firstDone)
                         while (!trees.stepWalk(first)) {
                         }
@@ -577,6 +630,9 @@ void ParallelRun::work(Worker &worker)
                     ++at;
                     continue;
                 }
+                if (withAfter)
+                    removeString(at + 1);
+                const std::uint32_t partner = at + 1 + withAfter;
                 const bool secondDone = trees.beginWalk(second, strings[partner]);
                 trees.walkTwo(first, second, firstDone, secondDone);
                 finishInsertion(first, at);
@@ -608,21 +664,38 @@ std::uint64_t ParallelRun::slowestDone() const
     return slowest;
 }
 
-// Source bytes into the window at stream position `at`, with their owners.
-void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count)
+// Source bytes into the window at stream position `at`, with their owners and
+// their strings' places in the owners' match lists (strings go in in stream
+// order); where `counted`, into the byte mix as well.
+void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count, bool counted)
 {
     Feed &feed = *feed_;
     copyIntoRing(feed.bytes, Window, at, data, count);
+    // In locals, which the byte stores below cannot alias.
+    std::uint32_t fed[MostWorkers];
+    std::copy(std::begin(insertionsFed_), std::end(insertionsFed_), fed);
+    std::uint8_t owner[256];
+    std::copy(std::begin(owner_), std::end(owner_), owner);
     while (count > 0) {
-        std::uint8_t owners[1024];
-        const std::size_t piece = std::min(count, sizeof owners);
-        for (std::size_t i = 0; i < piece; ++i)
-            owners[i] = owner_[data[i]];
-        copyIntoRing(feed.owners, Window, at, owners, piece);
+        const std::uint32_t position = static_cast<std::uint32_t>(at & WindowMask);
+        const std::size_t piece = std::min<std::size_t>(count, Window - position);
+        std::uint8_t *const owners = feed.owners + position;
+        std::uint16_t *const slots = feed.slots + position;
+        for (std::size_t i = 0; i < piece; ++i) {
+            const std::uint8_t mine = owner[data[i]];
+            owners[i] = mine;
+            slots[i] = static_cast<std::uint16_t>(fed[mine]++);
+        }
+        if (position < MaxMatch - 1)
+            std::memcpy(feed.owners + Window + position, owners, std::min<std::size_t>(piece, MaxMatch - 1 - position));
+        if (counted)
+            for (std::size_t i = 0; i < piece; ++i)
+                ++mix_.weight[data[i]];
         at += piece;
         data += piece;
         count -= piece;
     }
+    std::copy(std::begin(fed), std::end(fed), insertionsFed_);
 }
 
 // Reads the next source bytes for the steps up to `limit` (or, once the
@@ -635,10 +708,8 @@ void ParallelRun::feedSteps(std::uint64_t limit)
         while (next < limit && source_.fill()) {
             const std::size_t count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(source_.bufferedSize(), limit - next));
-            feedBytes(StoredAt + next, source_.buffered(), count);
+            feedBytes(StoredAt + next, source_.buffered(), count, true);
             copyIntoRing(RingBuffer, RingSize, StoredAt + next, source_.buffered(), count);
-            for (std::size_t i = 0; i < count; ++i)
-                ++mix_.weight[source_.buffered()[i]];
             source_.consume(count);
             next += count;
         }
@@ -656,57 +727,24 @@ void ParallelRun::feedSteps(std::uint64_t limit)
         for (; next < end; ++next) {
             const std::uint64_t s = StoredAt + next;
             const std::uint8_t old = feed.bytes[(s - RingSize) & WindowMask];
-            feedBytes(s, &old, 1);
+            feedBytes(s, &old, 1, false);
         }
     }
     fed_ = next;
 }
 
 // Reads ahead for the steps up to `upTo` that the window has room for, and
-// publishes the steps read whose insertions the workers' match lists have
-// room for. False when there was nothing to publish.
+// publishes the steps read. False when there was nothing to publish.
 bool ParallelRun::publish(std::uint64_t upTo)
 {
-    Feed &feed = *feed_;
     const std::uint64_t limit = std::min(upTo, taken_ + ReadAhead);
     if (fed_ < limit)
         feedSteps(limit);
-    const std::uint64_t last = ended_ ? sourceEnd_ + MaxMatch - 1 : Never;
-    std::uint64_t next = published_;
-    // Whole blocks, where every worker's list has room for all of a block's
-    // insertions, are counted without a look at each step's room.
-    const std::size_t workers = workers_.size();
-    auto roomForBlock = [&] {
-        for (std::size_t w = 0; w < workers; ++w)
-            if (insertionsPublished_[w] - matchesTaken_[w] > MatchList - PublishBlock)
-                return false;
-        return true;
-    };
-    while (fed_ - next >= PublishBlock && (last < next || last - next >= PublishBlock) && roomForBlock()) {
-        std::uint64_t counts[2][MostWorkers] = {};
-        const std::uint32_t at = static_cast<std::uint32_t>((next + InsertedAt) & WindowMask);
-        const std::uint8_t *const owners = feed.owners;
-        for (std::uint32_t i = 0; i < PublishBlock; i += 2) {
-            ++counts[0][owners[(at + i) & WindowMask]];
-            ++counts[1][owners[(at + i + 1) & WindowMask]];
-        }
-        for (std::size_t w = 0; w < workers; ++w)
-            insertionsPublished_[w] += counts[0][w] + counts[1][w];
-        next += PublishBlock;
-    }
-    for (; next < fed_; ++next) {
-        if (next == last)
-            continue; // it inserts nothing
-        const std::uint8_t owner = feed.owners[(next + InsertedAt) & WindowMask];
-        if (insertionsPublished_[owner] - matchesTaken_[owner] == MatchList)
-            break;
-        ++insertionsPublished_[owner];
-    }
-    if (next == published_)
+    if (fed_ == published_)
         return false;
-    published_ = next;
-    feed.published.store(next);
-    feed.more.wake();
+    published_ = fed_;
+    feed_->published.store(published_);
+    feed_->more.wake();
     return true;
 }
 
@@ -740,25 +778,17 @@ void ParallelRun::awaitStep(std::uint64_t step)
 // the last that found one.
 void ParallelRun::takeMatchesOf(std::uint64_t from, std::uint64_t to)
 {
-    std::uint8_t owner = 0;
-    for (std::uint64_t step = from; step < to; ++step) {
-        owner = feed_->owners[(step + InsertedAt) & WindowMask];
-        ++matchesTaken_[owner];
-    }
-    std::uint32_t best = workers_[owner]->matches[(matchesTaken_[owner] - 1) & MatchListMask];
+    auto matchOf = [&](std::uint64_t step) {
+        const std::uint32_t at = static_cast<std::uint32_t>((step + InsertedAt) & WindowMask);
+        return workers_[feed_->owners[at]]->matches[feed_->slots[at] & MatchListMask];
+    };
+    std::uint32_t best = matchOf(to - 1);
     MatchLength = static_cast<std::int32_t>(best >> 16);
-    if (MatchLength == 0 && to - from > 1) {
-        // An empty tree: the position stays the last one found before (rare).
-        std::uint64_t taken[MostWorkers];
-        std::copy(std::begin(matchesTaken_), std::end(matchesTaken_), taken);
-        --taken[owner];
-        for (std::uint64_t step = to - 1; step-- > from && best >> 16 == 0;) {
-            const std::uint8_t earlier = feed_->owners[(step + InsertedAt) & WindowMask];
-            best = workers_[earlier]->matches[--taken[earlier] & MatchListMask];
-        }
-    }
+    // An empty tree: the position stays the last one found before (rare).
+    for (std::uint64_t step = to - 1; best >> 16 == 0 && step-- > from;)
+        best = matchOf(step);
     if (best >> 16 != 0)
-        MatchPosition = static_cast<std::int32_t>(best & 0xFFFF);
+        MatchPosition = static_cast<std::int32_t>(best & RingMask);
 }
 
 // The single-threaded loop's coding steps, each step's tree work done by
