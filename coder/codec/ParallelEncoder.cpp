@@ -472,24 +472,22 @@ struct ScratchNote {
     std::uint16_t value;
 
     // After an operation of the given order that may have written the entry
-    // (the latest in the run's order counts, whatever order the worker did
-    // them in); sets it back to Unwritten for the next one. Without branches:
+    // (a worker does its operations in their order, so a write is the latest
+    // yet); sets it back to Unwritten for the next one. Without branches:
     // whether an operation wrote it is a coin toss.
     QV_INLINE void take(std::uint16_t &scratch, std::uint64_t of)
     {
         const std::uint32_t written = scratch;
 #if defined(__x86_64__) && defined(__GNUC__)
         // Conditional moves: the compiler would branch.
-        std::uint64_t candidate = of;
         std::uint32_t held = value;
-        __asm__("cmpl %[unwritten], %[written]\n\tcmoveq %[zero], %[candidate]\n\t"
-                "cmpq %[order], %[candidate]\n\tcmovaq %[candidate], %[order]\n\tcmoval %[written], %[held]"
-                : [candidate] "+&r"(candidate), [order] "+r"(order), [held] "+r"(held)
-                : [written] "r"(written), [unwritten] "i"(std::uint32_t{Unwritten}), [zero] "r"(std::uint64_t{0})
+        __asm__("cmpl %[unwritten], %[written]\n\tcmovneq %[of], %[order]\n\tcmovnel %[written], %[held]"
+                : [order] "+r"(order), [held] "+r"(held)
+                : [written] "r"(written), [unwritten] "i"(std::uint32_t{Unwritten}), [of] "r"(of)
                 : "cc");
         value = static_cast<std::uint16_t>(held);
 #else
-        if (written != Unwritten && of > order) {
+        if (written != Unwritten) {
             order = of;
             value = static_cast<std::uint16_t>(written);
         }
@@ -585,13 +583,10 @@ void ParallelRun::work(Worker &worker)
             for (; n < count; ++n)
                 strings[n] = static_cast<std::uint16_t>(
                     (removedFirst + (ops[n] >> 1) + (ops[n] & 1) * (RemovedBehind + InsertedAt)) & TreeMask);
-            // Operations on different trees commute. An insertion walks down
-            // side by side with the next one into another tree, when between
-            // them there is at most a removal from a third tree, done first.
-            // Only removals and insertions that replace a node can write the
-            // scratch entry.
-            ops[count] = ops[count + 1] = 0;
-            strings[count] = strings[count + 1] = 0;
+            // The operations are done in their order. Only removals and
+            // insertions that replace a node can write the scratch entry.
+            ops[count] = 0;
+            strings[count] = 0;
             const std::uint64_t orderBase = 2 * k;
             auto removeString = [&](std::uint32_t at) {
                 const std::uint32_t p = strings[at];
@@ -612,17 +607,15 @@ void ParallelRun::work(Worker &worker)
                     ++at;
                     continue;
                 }
-                // The partner, without a branch for each test (the padding
-                // past the end reads as removals).
+                // An insertion walks down side by side with the next operation
+                // when that is an insertion into another tree (the padding past
+                // the end reads as a removal). Looking further ahead, past
+                // removals, costs more in tests than the walks win.
                 const std::uint8_t tree = bytes[strings[at]];
-                const bool nextInserts = ops[at + 1] & 1;
-                const bool nextElsewhere = bytes[strings[at + 1]] != tree;
-                const bool withNext = nextInserts & nextElsewhere;
-                const bool withAfter =
-                    !nextInserts & nextElsewhere & (ops[at + 2] & 1) & (bytes[strings[at + 2]] != tree);
+                const bool withNext = (ops[at + 1] & 1) & (bytes[strings[at + 1]] != tree);
                 Walk first, second;
                 const bool firstDone = trees.beginWalk(first, strings[at]);
-                if (!(withNext | withAfter)) {
+                if (!withNext) {
                     if (!firstDone)
                         while (!trees.stepWalk(first)) {
                         }
@@ -630,9 +623,7 @@ void ParallelRun::work(Worker &worker)
                     ++at;
                     continue;
                 }
-                if (withAfter)
-                    removeString(at + 1);
-                const std::uint32_t partner = at + 1 + withAfter;
+                const std::uint32_t partner = at + 1;
                 const bool secondDone = trees.beginWalk(second, strings[partner]);
                 trees.walkTwo(first, second, firstDone, secondDone);
                 finishInsertion(first, at);
