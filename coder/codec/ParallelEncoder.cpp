@@ -14,8 +14,9 @@
 // trees never touch one another's entries, so when a stretch ends each ring
 // entry is taken from the worker that owns the tree its position was last in.
 // The one entry every tree writes, the scratch entry, is taken from the
-// worker that wrote it last. A worker notes its insertions' matches in their
-// order, and the writer takes them in the same order.
+// worker that wrote it last. A worker notes the node each insertion matched
+// beside the string's stream position, and the writer works the match length
+// out again from the two strings' bytes when it takes the match.
 //
 // Threads that wait sleep (futex waits, see Signal) after a short spin, and
 // the window is deep and the batches large, so that waking is rare: the
@@ -67,11 +68,6 @@ constexpr std::uint64_t ReadAhead = Window - RingSize;
 // length, and a batch's keys are copied in ahead of its steps.
 constexpr std::uint32_t TreeWindow = 2 * RingSize;
 constexpr std::uint32_t TreeMask = TreeWindow - 1;
-// The matches a worker has noted that the writer has yet to take: as many as
-// the reader may publish, so that no list can run full.
-constexpr std::uint32_t MatchList = 32768;
-constexpr std::uint32_t MatchListMask = MatchList - 1;
-static_assert(MatchList >= ReadAhead);
 // The reader publishes at least this many steps at a time (unless the writer
 // needs fewer), and the writer, when it has to wait, waits for this many steps
 // more: each thread sleeps and wakes once per batch, not once per step.
@@ -114,6 +110,7 @@ constexpr double BusyWallFactor = 1.1;
 using RingTrees = MatchTrees<RingSize>;
 using WorkerTrees = MatchTrees<TreeWindow>;
 constexpr std::uint16_t Unwritten = 0xFFFF; // no tree entry has this value
+constexpr std::uint16_t NoMatch = 0xFFFF;   // nor node id
 
 inline void cpuRelax()
 {
@@ -176,9 +173,6 @@ struct Feed {
     // Beside each byte, the worker that owns its tree: a worker finds its
     // own strings by it (sixteen at a time with SSE2).
     alignas(64) std::uint8_t owners[Window + MaxMatch - 1];
-    // The reader's own: beside each byte, the place of its string's match in
-    // its owner's list, so that the writer finds any step's match at once.
-    alignas(64) std::uint16_t slots[Window];
     alignas(64) std::atomic<std::uint64_t> published{0}; // the steps below this have their bytes
     std::atomic<std::uint64_t> lastStep{Never};          // the run's last step, once the source has ended
     std::atomic<std::uint64_t> stopAt{Never};            // the stretch ends before this step
@@ -192,9 +186,9 @@ struct Worker {
     // Stream position s at keys[s % TreeWindow], positions 0..16 repeated after the end.
     std::uint8_t keys[TreeWindow + MaxMatch - 1];
     std::uint8_t index; // in the worker set
-    // The matches of the worker's insertions in their order, length << 16 |
-    // node: the i-th of the stretch at i % MatchList.
-    std::uint32_t matches[MatchList];
+    // The node each insertion of the worker's matched (NoMatch: an empty
+    // tree), at its string's stream position s in matches[s % Window].
+    std::uint16_t matches[Window];
     // The worker's last write of the scratch entry, as an order in the run:
     // 2k for step k's removal, 2k + 1 for its insertion (0: none yet, as
     // stretches begin past step 0).
@@ -355,8 +349,6 @@ private:
     bool stopping_ = false;        // publishing only what the writer needs, to stop at a coding step
     std::uint64_t endStep_ = Never; // the run's last step, or the step the stretch stopped at
     ByteMix mix_;
-    // Of each worker, the insertions whose bytes are in the window.
-    std::uint32_t insertionsFed_[MostWorkers] = {};
 };
 
 ParallelRun::ParallelRun(InputByteStream &source, WorkerSet &workers, std::uint64_t step, const ByteMix &mix)
@@ -393,9 +385,6 @@ void ParallelRun::takeOverTrees()
     }
     std::memcpy(feed.bytes + Window, feed.bytes, MaxMatch - 1);
     std::memcpy(feed.owners + Window, feed.owners, MaxMatch - 1);
-    // The lookahead's strings are the first to go in.
-    for (std::uint64_t s = code_ + 1; s <= code_ + MaxMatch - 1; ++s)
-        feed.slots[s & WindowMask] = static_cast<std::uint16_t>(insertionsFed_[feed.owners[s & WindowMask]]++);
 
     // Live nodes sit at the ring's last 4,079 stream positions up to the code position.
     auto streamOf = [&](std::uint32_t ringPosition) { return code_ - ((code_ - ringPosition) & RingMask); };
@@ -502,10 +491,9 @@ void ParallelRun::work(Worker &worker)
     WorkerTrees &trees = worker.trees;
     std::uint16_t &scratch = trees.parent[WorkerTrees::None];
     const std::uint8_t *const bytes = worker.keys;
-    std::uint32_t *const matches = worker.matches;
+    std::uint16_t *const matches = worker.matches;
     std::uint64_t k = firstStep_;
     std::uint64_t keysTo = code_ + MaxMatch; // the keys copied end here
-    std::uint32_t noted = 0;                 // the matches noted
     ScratchNote note{worker.scratchOrder, worker.scratchValue};
     for (;;) {
         feed.more.waitUntil([&] { return feed.published.load() > k || feed.stopAt.load() <= k; });
@@ -588,6 +576,7 @@ void ParallelRun::work(Worker &worker)
             ops[count] = 0;
             strings[count] = 0;
             const std::uint64_t orderBase = 2 * k;
+            const std::uint64_t insertedFirst = k + InsertedAt;
             auto removeString = [&](std::uint32_t at) {
                 const std::uint32_t p = strings[at];
                 if (trees.contains(p)) {
@@ -597,7 +586,8 @@ void ParallelRun::work(Worker &worker)
             };
             auto finishInsertion = [&](const Walk &walk, std::uint32_t at) {
                 trees.finishWalk(walk);
-                matches[noted++ & MatchListMask] = walk.best;
+                matches[(insertedFirst + (ops[at] >> 1)) & WindowMask] =
+                    walk.best != 0 ? static_cast<std::uint16_t>(walk.best) : NoMatch;
                 if (walk.replaces)
                     note.take(scratch, orderBase + ops[at]);
             };
@@ -655,28 +645,21 @@ std::uint64_t ParallelRun::slowestDone() const
     return slowest;
 }
 
-// Source bytes into the window at stream position `at`, with their owners and
-// their strings' places in the owners' match lists (strings go in in stream
-// order); where `counted`, into the byte mix as well.
+// Source bytes into the window at stream position `at`, with their owners;
+// where `counted`, into the byte mix as well.
 void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::size_t count, bool counted)
 {
     Feed &feed = *feed_;
     copyIntoRing(feed.bytes, Window, at, data, count);
-    // In locals, which the byte stores below cannot alias.
-    std::uint32_t fed[MostWorkers];
-    std::copy(std::begin(insertionsFed_), std::end(insertionsFed_), fed);
+    // A local copy, which the byte stores below cannot alias.
     std::uint8_t owner[256];
     std::copy(std::begin(owner_), std::end(owner_), owner);
     while (count > 0) {
         const std::uint32_t position = static_cast<std::uint32_t>(at & WindowMask);
         const std::size_t piece = std::min<std::size_t>(count, Window - position);
         std::uint8_t *const owners = feed.owners + position;
-        std::uint16_t *const slots = feed.slots + position;
-        for (std::size_t i = 0; i < piece; ++i) {
-            const std::uint8_t mine = owner[data[i]];
-            owners[i] = mine;
-            slots[i] = static_cast<std::uint16_t>(fed[mine]++);
-        }
+        for (std::size_t i = 0; i < piece; ++i)
+            owners[i] = owner[data[i]];
         if (position < MaxMatch - 1)
             std::memcpy(feed.owners + Window + position, owners, std::min<std::size_t>(piece, MaxMatch - 1 - position));
         if (counted)
@@ -686,7 +669,6 @@ void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::siz
         data += piece;
         count -= piece;
     }
-    std::copy(std::begin(fed), std::end(fed), insertionsFed_);
 }
 
 // Reads the next source bytes for the steps up to `limit` (or, once the
@@ -769,9 +751,31 @@ void ParallelRun::awaitStep(std::uint64_t step)
 // the last that found one.
 void ParallelRun::takeMatchesOf(std::uint64_t from, std::uint64_t to)
 {
-    auto matchOf = [&](std::uint64_t step) {
-        const std::uint32_t at = static_cast<std::uint32_t>((step + InsertedAt) & WindowMask);
-        return workers_[feed_->owners[at]]->matches[feed_->slots[at] & MatchListMask];
+    const std::uint8_t *const bytes = feed_->bytes;
+    // Step `step`'s match, length << 16 | ring position (0: an empty tree).
+    // The length is the number of leading bytes the two strings share, as
+    // the walk counted it (the first byte, the tree's, always).
+    auto matchOf = [&](std::uint64_t step) -> std::uint32_t {
+        const std::uint64_t string = step + InsertedAt;
+        const std::uint16_t node = workers_[feed_->owners[string & WindowMask]]->matches[string & WindowMask];
+        if (node == NoMatch)
+            return 0;
+        // Live nodes lie less than a tree window behind the string inserted.
+        const std::uint64_t matched = string - ((string - node) & TreeMask);
+        const std::uint8_t *a = bytes + (string & WindowMask);
+        const std::uint8_t *b = bytes + (matched & WindowMask);
+        std::uint32_t length = 0;
+        for (int word = 0; word < 2; ++word, a += 8, b += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return ((length + (static_cast<std::uint32_t>(__builtin_ctzll(x ^ y)) >> 3)) << 16) |
+                       static_cast<std::uint32_t>(matched & RingMask);
+            length += 8;
+        }
+        length += a[0] != b[0] ? 0 : a[1] != b[1] ? 1 : 2;
+        return (length << 16) | static_cast<std::uint32_t>(matched & RingMask);
     };
     std::uint32_t best = matchOf(to - 1);
     MatchLength = static_cast<std::int32_t>(best >> 16);
