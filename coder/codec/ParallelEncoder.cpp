@@ -78,10 +78,11 @@ constexpr std::uint64_t WriterBatch = 8192;
 constexpr std::uint64_t WorkerBatch = 256;
 static_assert(WorkerBatch + RingSize + MaxMatch <= TreeWindow);
 constexpr int MostWorkers = 16;
-// The automatic choice: six keeps the wall time at gzip -6's on text; beyond
-// it the busiest tree (often the space's) sets the pace, and more workers buy
-// little wall time for more processor time.
-constexpr int DefaultWorkers = 6;
+// The automatic choice: four are the fewest that code text quicker than
+// gzip -6, and processor time grows with the count; each worker more buys
+// about a tenth of the wall time for a few per cent more processor time, and
+// beyond six the busiest tree (often the space's) sets the pace.
+constexpr int DefaultWorkers = 4;
 constexpr std::uint64_t Never = ~std::uint64_t{0};
 
 // The plan's checks: how often, and their margins.
