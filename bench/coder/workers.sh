@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # bench/coder/workers.sh [BUILD] [ROUNDS]: the encoder's wall and processor
 # time (user + sys, whole process) by worker count on a 32 MB tar of
-# /usr/include, beside gzip -6; then qvk -c against the calling thread alone
-# with one busy loop per processor (each loop ends by itself after at most
-# ten minutes, and when the script ends); then a tar of text followed by
-# binaries, with and without sharing the trees out again. Medians of ROUNDS
-# runs (default 5). BUILD (default: build) must hold bin/qvk and
+# /usr/include, beside gzip -6, the coders taking turns; then qvk -c against
+# the calling thread alone with one busy loop per processor (each loop ends by
+# itself after at most ten minutes, and when the script ends); then a tar of
+# text followed by binaries, with and without sharing the trees out again.
+# Medians of ROUNDS runs (default 5). BUILD (default: build) must hold bin/qvk and
 # bin/qvk-encoder. Every coded file is compared with the one-thread one.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -48,22 +48,44 @@ measure() {
 row() { printf '%-28s %8s %8s %10s\n' "$1" "$2" "$3" "$4"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-echo "text corpus (32 MB), medians of $rounds runs"
+# The text corpus's coders take turns, a run of each per round, so that all
+# of them see the machine as it is in that round (its speed moves from one
+# minute to the next); each processor time is also set against the same
+# round's one-thread run.
+counts=(0 1 2 3 4 5 6 8)
+names=("qvk-encoder 0 (one thread)")
+for workers in "${counts[@]:1}"; do names+=("qvk-encoder $workers"); done
+names+=("qvk -c (automatic)" "gzip -6 -c")
+# commandOf C: the C-th coder's command line, into `command`.
+commandOf() {
+  if (($1 < ${#counts[@]})); then
+    command=("$encoder" "${counts[$1]}")
+  elif (($1 == ${#counts[@]})); then
+    command=("$qvk" -c)
+  else
+    command=(gzip -6 -c)
+  fi
+}
+echo "text corpus (32 MB), medians of $rounds rounds, the coders taking turns"
 row "coder" "wall s" "cpu s" "cpu / one"
-: > "$work/reference"
-measure "$work/text" "$encoder" 0
-cp "$work/out" "$work/reference"
-oneWall=$WALL oneCpu=$CPU
-row "qvk-encoder 0 (one thread)" "$WALL" "$CPU" "1.00"
-for workers in 1 2 3 4 5 6 8; do
-  measure "$work/text" "$encoder" "$workers"
-  row "qvk-encoder $workers" "$WALL" "$CPU" "$(ratio "$CPU" "$oneCpu")"
+for ((c = 0; c < ${#names[@]}; c++)); do : > "$work/times.$c"; done
+for ((round = 0; round < rounds; round++)); do
+  for ((c = 0; c < ${#names[@]}; c++)); do
+    commandOf "$c"
+    /usr/bin/time -f "%e %U %S" -o "$work/time" "${command[@]}" < "$work/text" > "$work/out" 2>/dev/null
+    read -r wall user sys < <(tail -1 "$work/time")
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+    [ "$c" -ne 0 ] || { oneCpu=$cpu; cp "$work/out" "$work/reference"; }
+    [ "${command[0]}" = gzip ] || cmp -s "$work/out" "$work/reference" \
+      || { echo "workers.sh: ${command[*]} coded differently" >&2; exit 1; }
+    echo "$wall $cpu $(ratio "$cpu" "$oneCpu")" >> "$work/times.$c"
+  done
 done
-measure "$work/text" "$qvk" -c
-row "qvk -c (automatic)" "$WALL" "$CPU" "$(ratio "$CPU" "$oneCpu")"
-: > "$work/reference"
-measure "$work/text" gzip -6 -c
-row "gzip -6 -c" "$WALL" "$CPU" "$(ratio "$CPU" "$oneCpu")"
+for ((c = 0; c < ${#names[@]}; c++)); do
+  row "${names[c]}" "$(awk '{ print $1 }' "$work/times.$c" | median)" "$(awk '{ print $2 }' "$work/times.$c" | median)" \
+    "$(awk '{ print $3 }' "$work/times.$c" | median)"
+done
+oneWall=$(awk '{ print $1 }' "$work/times.0" | median)
 
 echo
 echo "text corpus with one busy loop on each of $(nproc) processors"
