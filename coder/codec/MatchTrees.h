@@ -31,6 +31,19 @@ QV_INLINE std::uint64_t loadBigEndian64(const std::uint8_t *p)
     return __builtin_bswap64(v);
 }
 
+// The length of the match between two keys as a walk counts it: how many of
+// their 18 bytes are equal before the first that differs (the first word that
+// differs gives it by its leading zero bits, as in a walk's steps).
+QV_INLINE std::uint32_t matchLength(const std::uint8_t *key, const std::uint8_t *node)
+{
+    for (std::uint32_t at = 0; at < 16; at += 8) {
+        const std::uint64_t difference = loadBigEndian64(key + at) ^ loadBigEndian64(node + at);
+        if (difference != 0)
+            return at + (static_cast<std::uint32_t>(__builtin_clzll(difference)) >> 3);
+    }
+    return key[16] != node[16] ? 16 : key[17] != node[17] ? 17 : MaxMatch;
+}
+
 // The two choices of a tree step as conditional moves. Both are coin tosses
 // on real data, where a mispredicted branch costs far more than the move, and
 // compilers do not always see that on their own; the compare's flags serve

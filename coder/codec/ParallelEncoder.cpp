@@ -754,8 +754,6 @@ void ParallelRun::takeMatchesOf(std::uint64_t from, std::uint64_t to)
 {
     const std::uint8_t *const bytes = feed_->bytes;
     // Step `step`'s match, length << 16 | ring position (0: an empty tree).
-    // The length is the number of leading bytes the two strings share, as
-    // the walk counted it (the first byte, the tree's, always).
     auto matchOf = [&](std::uint64_t step) -> std::uint32_t {
         const std::uint64_t string = step + InsertedAt;
         const std::uint16_t node = workers_[feed_->owners[string & WindowMask]]->matches[string & WindowMask];
@@ -763,20 +761,8 @@ void ParallelRun::takeMatchesOf(std::uint64_t from, std::uint64_t to)
             return 0;
         // Live nodes lie less than a tree window behind the string inserted.
         const std::uint64_t matched = string - ((string - node) & TreeMask);
-        const std::uint8_t *a = bytes + (string & WindowMask);
-        const std::uint8_t *b = bytes + (matched & WindowMask);
-        std::uint32_t length = 0;
-        for (int word = 0; word < 2; ++word, a += 8, b += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (x != y)
-                return ((length + (static_cast<std::uint32_t>(__builtin_ctzll(x ^ y)) >> 3)) << 16) |
-                       static_cast<std::uint32_t>(matched & RingMask);
-            length += 8;
-        }
-        length += a[0] != b[0] ? 0 : a[1] != b[1] ? 1 : 2;
-        return (length << 16) | static_cast<std::uint32_t>(matched & RingMask);
+        return matchLength(bytes + (string & WindowMask), bytes + (matched & WindowMask)) << 16 |
+               static_cast<std::uint32_t>(matched & RingMask);
     };
     std::uint32_t best = matchOf(to - 1);
     MatchLength = static_cast<std::int32_t>(best >> 16);
