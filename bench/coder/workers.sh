@@ -29,6 +29,20 @@ find /usr/lib /lib -name '*.so*' -type f 2>/dev/null | LC_ALL=C sort | xargs cat
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# runOnce INPUT REFERENCE COMMAND...: runs COMMAND < INPUT into $work/out;
+# sets RUN_WALL and RUN_CPU (user + sys), seconds; where REFERENCE names a
+# file that is not empty, the output must equal it.
+runOnce() {
+  local input=$1 reference=$2
+  shift 2
+  /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" < "$input" > "$work/out" 2>/dev/null
+  local user sys
+  read -r RUN_WALL user sys < <(tail -1 "$work/time")
+  RUN_CPU=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
+  [ -z "$reference" ] || [ ! -s "$reference" ] || cmp -s "$work/out" "$reference" \
+    || { echo "workers.sh: $* coded differently" >&2; exit 1; }
+}
+
 # measure INPUT COMMAND...: runs COMMAND < INPUT ROUNDS times; sets WALL and
 # CPU (medians, seconds) and checks the output against $work/reference.
 measure() {
@@ -36,13 +50,11 @@ measure() {
   shift
   : > "$work/times"
   for ((round = 0; round < rounds; round++)); do
-    /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" < "$input" > "$work/out" 2>/dev/null
-    tail -1 "$work/time" >> "$work/times"
-    [ ! -s "$work/reference" ] || cmp -s "$work/out" "$work/reference" \
-      || { echo "workers.sh: $* coded differently" >&2; exit 1; }
+    runOnce "$input" "$work/reference" "$@"
+    echo "$RUN_WALL $RUN_CPU" >> "$work/times"
   done
   WALL=$(awk '{ print $1 }' "$work/times" | median)
-  CPU=$(awk '{ printf "%.2f\n", $2 + $3 }' "$work/times" | median)
+  CPU=$(awk '{ print $2 }' "$work/times" | median)
 }
 
 row() { printf '%-28s %8s %8s %10s\n' "$1" "$2" "$3" "$4"; }
@@ -72,13 +84,12 @@ for ((c = 0; c < ${#names[@]}; c++)); do : > "$work/times.$c"; done
 for ((round = 0; round < rounds; round++)); do
   for ((c = 0; c < ${#names[@]}; c++)); do
     commandOf "$c"
-    /usr/bin/time -f "%e %U %S" -o "$work/time" "${command[@]}" < "$work/text" > "$work/out" 2>/dev/null
-    read -r wall user sys < <(tail -1 "$work/time")
-    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
-    [ "$c" -ne 0 ] || { oneCpu=$cpu; cp "$work/out" "$work/reference"; }
-    [ "${command[0]}" = gzip ] || cmp -s "$work/out" "$work/reference" \
-      || { echo "workers.sh: ${command[*]} coded differently" >&2; exit 1; }
-    echo "$wall $cpu $(ratio "$cpu" "$oneCpu")" >> "$work/times.$c"
+    # gzip's output is its own; every other is the one thread's.
+    reference=$work/reference
+    [ "${command[0]}" != gzip ] || reference=
+    runOnce "$work/text" "$reference" "${command[@]}"
+    [ "$c" -ne 0 ] || { oneCpu=$RUN_CPU; cp "$work/out" "$work/reference"; }
+    echo "$RUN_WALL $RUN_CPU $(ratio "$RUN_CPU" "$oneCpu")" >> "$work/times.$c"
   done
 done
 for ((c = 0; c < ${#names[@]}; c++)); do
@@ -94,22 +105,21 @@ for ((i = 0; i < $(nproc); i++)); do
   loops+=($!)
 done
 sleep 1
-: > "$work/reference"
 : > "$work/alone" ; : > "$work/shared"
 for ((round = 0; round < rounds; round++)); do
-  # Side by side, one after the other, so that both see the same load.
-  /usr/bin/time -f "%e %U %S" -o "$work/time" "$encoder" 0 < "$work/text" > "$work/out.alone" 2>/dev/null
-  tail -1 "$work/time" >> "$work/alone"
-  /usr/bin/time -f "%e %U %S" -o "$work/time" "$qvk" -c < "$work/text" > "$work/out.shared" 2>/dev/null
-  tail -1 "$work/time" >> "$work/shared"
-  cmp -s "$work/out.alone" "$work/out.shared" || { echo "workers.sh: qvk -c coded differently under load" >&2; exit 1; }
+  # Side by side, one after the other, so that both see the same load; the
+  # coded file is the one the quiet machine's one thread made.
+  runOnce "$work/text" "$work/reference" "$encoder" 0
+  echo "$RUN_WALL $RUN_CPU" >> "$work/alone"
+  runOnce "$work/text" "$work/reference" "$qvk" -c
+  echo "$RUN_WALL $RUN_CPU" >> "$work/shared"
 done
 stopLoops
 aloneWall=$(awk '{ print $1 }' "$work/alone" | median)
 sharedWall=$(awk '{ print $1 }' "$work/shared" | median)
 row "coder" "wall s" "cpu s" "wall / one"
-row "qvk-encoder 0 (one thread)" "$aloneWall" "$(awk '{ printf "%.2f\n", $2 + $3 }' "$work/alone" | median)" "1.00"
-row "qvk -c (automatic)" "$sharedWall" "$(awk '{ printf "%.2f\n", $2 + $3 }' "$work/shared" | median)" \
+row "qvk-encoder 0 (one thread)" "$aloneWall" "$(awk '{ print $2 }' "$work/alone" | median)" "1.00"
+row "qvk -c (automatic)" "$sharedWall" "$(awk '{ print $2 }' "$work/shared" | median)" \
   "$(ratio "$sharedWall" "$aloneWall")"
 
 echo
