@@ -178,10 +178,12 @@ struct MatchTrees {
         // The node's bytes 1..8 and both its children load at once; the direction
         // then only selects.
         std::uint64_t node1 = loadBigEndian64(keys + p + 1);
+#if defined(__GNUC__)
         // Hidden from the optimiser: knowing node1 is the swapped load, it tests
         // equality on the unswapped words, which keeps the key a second time in
         // a register, and two walks side by side then spill theirs every step.
         __asm__("" : "+r"(node1));
+#endif
         const std::uint32_t leftChild = children[p][Left];
         const std::uint32_t rightChild = children[p][Right];
         std::uint32_t length;
@@ -239,9 +241,9 @@ struct MatchTrees {
 
     // Both walks of two insertions into different trees, stepping together:
     // neither reads the other's tree, and each walk is a chain of dependent
-    // loads, so the two chains overlap. Nothing is changed yet.
-    // The walks run on copies: a walk held where other code also uses it is
-    // kept in memory by the compiler, and every step would store and reload it.
+    // loads, so the two chains overlap. Nothing is changed yet. The walks run on
+    // copies: a walk that other code also uses is kept in memory by the
+    // compiler, and every step would store and reload it.
     QV_INLINE void walkTwo(Walk &wa, Walk &wb, bool doneA, bool doneB) const
     {
         Walk a = wa;

@@ -203,7 +203,7 @@ struct Worker {
     std::uint8_t index; // in the worker set
     // The node each insertion of the worker's matched (NoMatch: an empty
     // tree), at its string's stream position s in matches[s % Window].
-    std::uint16_t matches[Window];
+    alignas(64) std::uint16_t matches[Window];
     // The worker's last write of the scratch entry, as an order in the run:
     // 2k for step k's removal, 2k + 1 for its insertion (0: none yet, as
     // stretches begin past step 0).
@@ -523,12 +523,15 @@ void ParallelRun::work(Worker &worker)
             // writer's cache, the new bytes and owners published; for writing,
             // the match slots and the progress, which the writer has read since
             // this worker last wrote them.
+            constexpr std::uint64_t Line = 64;
             const std::uint64_t nextStop = std::min(stop + WorkerBatch, end);
-            for (std::uint64_t at = stop + InsertedAt; at < nextStop + InsertedAt + MaxMatch; at += 64) {
+            for (std::uint64_t at = (stop + InsertedAt) & ~(Line - 1); at < nextStop + InsertedAt + MaxMatch - 1;
+                 at += Line) {
                 __builtin_prefetch(&feed.owners[at & WindowMask]);
                 __builtin_prefetch(&feed.bytes[at & WindowMask]);
             }
-            for (std::uint64_t at = stop + InsertedAt; at < stop + WorkerBatch + InsertedAt; at += 64 / sizeof *matches)
+            constexpr std::uint64_t SlotsALine = Line / sizeof *matches;
+            for (std::uint64_t at = (stop + InsertedAt) & ~(SlotsALine - 1); at < nextStop + InsertedAt; at += SlotsALine)
                 prefetchForWrite(&matches[at & WindowMask]);
             prefetchForWrite(&worker.done);
             // The keys of the batch's insertions, over strings removed before it.
