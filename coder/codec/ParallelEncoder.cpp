@@ -71,8 +71,8 @@ constexpr std::uint32_t TreeMask = TreeWindow - 1;
 // The reader publishes at least this many steps at a time (unless the writer
 // needs fewer), and the writer, when it has to wait, waits for this many steps
 // more: each thread sleeps and wakes once per batch, not once per step.
-constexpr std::uint64_t PublishBatch = 16384;
-constexpr std::uint64_t WriterBatch = 16384;
+constexpr std::uint64_t PublishBatch = 24576;
+constexpr std::uint64_t WriterBatch = 24576;
 // A worker tells how far it is after this many steps (at most the keys its
 // window holds beyond the live ones).
 constexpr std::uint64_t WorkerBatch = 256;
