@@ -63,7 +63,9 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # The text corpus's coders take turns, a run of each per round, so that all
 # of them see the machine as it is in that round (its speed moves from one
 # minute to the next); each processor time is also set against the same
-# round's one-thread run.
+# round's one-thread run, which comes first. The others' order turns round by
+# round: on this machine a run with workers straight after the one-thread run
+# is slower than the ones after it.
 counts=(0 1 2 3 4 5 6 8)
 names=("qvk-encoder 0 (one thread)")
 for workers in "${counts[@]:1}"; do names+=("qvk-encoder $workers"); done
@@ -82,7 +84,8 @@ echo "text corpus (32 MB), medians of $rounds rounds, the coders taking turns"
 row "coder" "wall s" "cpu s" "cpu / one"
 for ((c = 0; c < ${#names[@]}; c++)); do : > "$work/times.$c"; done
 for ((round = 0; round < rounds; round++)); do
-  for ((c = 0; c < ${#names[@]}; c++)); do
+  for ((turn = 0; turn < ${#names[@]}; turn++)); do
+    c=$(( turn == 0 ? 0 : 1 + (turn - 1 + round) % (${#names[@]} - 1) ))
     commandOf "$c"
     # gzip's output is its own; every other is the one thread's.
     reference=$work/reference

@@ -177,7 +177,13 @@ struct MatchTrees {
         const std::uint32_t p = w.p;
         // The node's bytes 1..8 and both its children load at once; the direction
         // then only selects.
-        const std::uint64_t node1 = loadBigEndian64(keys + p + 1);
+        std::uint64_t node1 = loadBigEndian64(keys + p + 1);
+#if defined(__GNUC__)
+        // Hidden from the optimiser: knowing node1 is the swapped load, it tests
+        // equality on the unswapped words, which keeps the key a second time in
+        // a register, and two walks side by side then spill theirs every step.
+        __asm__("" : "+r"(node1));
+#endif
         const std::uint32_t leftChild = children[p][Left];
         const std::uint32_t rightChild = children[p][Right];
         std::uint32_t length;
@@ -228,25 +234,39 @@ struct MatchTrees {
     {
         Walk w;
         if (!beginWalk(w, r))
-            while (!stepWalk(w)) {
-            }
+            walkAlone(w);
         finishWalk(w);
         return w.best;
     }
 
     // Both walks of two insertions into different trees, stepping together:
     // neither reads the other's tree, and each walk is a chain of dependent
-    // loads, so the two chains overlap. Nothing is changed yet.
+    // loads, so the two chains overlap. Nothing is changed yet. The walks run on
+    // copies: a walk that other code also uses is kept in memory by the
+    // compiler, and every step would store and reload it.
     QV_INLINE void walkTwo(Walk &wa, Walk &wb, bool doneA, bool doneB) const
     {
+        Walk a = wa;
+        Walk b = wb;
         while (!(doneA | doneB)) {
-            doneA = stepWalk(wa);
-            doneB = stepWalk(wb);
+            doneA = stepWalk(a);
+            doneB = stepWalk(b);
         }
         while (!doneA)
-            doneA = stepWalk(wa);
+            doneA = stepWalk(a);
         while (!doneB)
-            doneB = stepWalk(wb);
+            doneB = stepWalk(b);
+        wa = a;
+        wb = b;
+    }
+
+    // One insertion's walk to its end, alone (once begun, and not over yet).
+    QV_INLINE void walkAlone(Walk &w) const
+    {
+        Walk a = w;
+        while (!stepWalk(a)) {
+        }
+        w = a;
     }
 
     // Takes p out of its tree, if it is in one; the hole is filled with p's

@@ -58,7 +58,7 @@ constexpr std::uint64_t StoredAt = StartPosition;                  // source byt
 // The shared window of source bytes. A sleeping thread takes tens of
 // microseconds to wake here, so the workers need many steps ahead of the
 // writer to keep busy meanwhile.
-constexpr std::uint32_t Window = 8 * RingSize;
+constexpr std::uint32_t Window = 16 * RingSize;
 constexpr std::uint32_t WindowMask = Window - 1;
 // Steps the reader may publish beyond the last one the writer has taken: the
 // strings of live nodes reach back a ring's length from there, and no window
@@ -71,8 +71,8 @@ constexpr std::uint32_t TreeMask = TreeWindow - 1;
 // The reader publishes at least this many steps at a time (unless the writer
 // needs fewer), and the writer, when it has to wait, waits for this many steps
 // more: each thread sleeps and wakes once per batch, not once per step.
-constexpr std::uint64_t PublishBatch = 8192;
-constexpr std::uint64_t WriterBatch = 8192;
+constexpr std::uint64_t PublishBatch = 24576;
+constexpr std::uint64_t WriterBatch = 24576;
 // A worker tells how far it is after this many steps (at most the keys its
 // window holds beyond the live ones).
 constexpr std::uint64_t WorkerBatch = 256;
@@ -117,6 +117,20 @@ inline void cpuRelax()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
+#endif
+}
+
+// Asks for the cache line at p to be made this processor's own, ahead of a
+// store to it. A line another processor has read must first be taken from
+// it, which takes hundreds of nanoseconds, and meanwhile the stores after it
+// cannot leave the processor either. (Where the instruction is unknown it is
+// a no-op.)
+inline void prefetchForWrite(const void *p)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__ volatile("prefetchw %0" : : "m"(*static_cast<const char *>(p)));
+#else
+    (void)p;
 #endif
 }
 
@@ -189,7 +203,7 @@ struct Worker {
     std::uint8_t index; // in the worker set
     // The node each insertion of the worker's matched (NoMatch: an empty
     // tree), at its string's stream position s in matches[s % Window].
-    std::uint16_t matches[Window];
+    alignas(64) std::uint16_t matches[Window];
     // The worker's last write of the scratch entry, as an order in the run:
     // 2k for step k's removal, 2k + 1 for its insertion (0: none yet, as
     // stretches begin past step 0).
@@ -505,6 +519,21 @@ void ParallelRun::work(Worker &worker)
         const std::uint64_t end = last == Never ? available : std::min(available, last + 1);
         while (k < end) {
             const std::uint64_t stop = std::min(end, k + WorkerBatch);
+            // Cache lines for the next batch, fetched meanwhile: from the
+            // writer's cache, the new bytes and owners published; for writing,
+            // the match slots and the progress, which the writer has read since
+            // this worker last wrote them.
+            constexpr std::uint64_t Line = 64;
+            const std::uint64_t nextStop = std::min(stop + WorkerBatch, end);
+            for (std::uint64_t at = (stop + InsertedAt) & ~(Line - 1); at < nextStop + InsertedAt + MaxMatch - 1;
+                 at += Line) {
+                __builtin_prefetch(&feed.owners[at & WindowMask]);
+                __builtin_prefetch(&feed.bytes[at & WindowMask]);
+            }
+            constexpr std::uint64_t SlotsALine = Line / sizeof *matches;
+            for (std::uint64_t at = (stop + InsertedAt) & ~(SlotsALine - 1); at < nextStop + InsertedAt; at += SlotsALine)
+                prefetchForWrite(&matches[at & WindowMask]);
+            prefetchForWrite(&worker.done);
             // The keys of the batch's insertions, over strings removed before it.
             const std::uint64_t keysNeeded = stop - 1 + InsertedAt + MaxMatch;
             copyBetweenRings(worker.keys, TreeWindow, feed.bytes, Window, keysTo, keysNeeded);
@@ -608,8 +637,7 @@ void ParallelRun::work(Worker &worker)
                 const bool firstDone = trees.beginWalk(first, strings[at]);
                 if (!withNext) {
                     if (!firstDone)
-                        while (!trees.stepWalk(first)) {
-                        }
+                        trees.walkAlone(first);
                     finishInsertion(first, at);
                     ++at;
                     continue;
