@@ -469,37 +469,6 @@ constexpr auto SetBitsOf = [] {
 }();
 #endif
 
-// The latest write of the scratch entry a worker has made, as an order in the
-// run (see Worker::scratchOrder), kept in registers while a batch is worked.
-struct ScratchNote {
-    std::uint64_t order;
-    std::uint16_t value;
-
-    // After an operation of the given order that may have written the entry
-    // (a worker does its operations in their order, so a write is the latest
-    // yet); sets it back to Unwritten for the next one. Without branches:
-    // whether an operation wrote it is a coin toss.
-    QV_INLINE void take(std::uint16_t &scratch, std::uint64_t of)
-    {
-        const std::uint32_t written = scratch;
-#if defined(__x86_64__) && defined(__GNUC__)
-        // Conditional moves: the compiler would branch.
-        std::uint32_t held = value;
-        __asm__("cmpl %[unwritten], %[written]\n\tcmovneq %[of], %[order]\n\tcmovnel %[written], %[held]"
-                : [order] "+r"(order), [held] "+r"(held)
-                : [written] "r"(written), [unwritten] "i"(std::uint32_t{Unwritten}), [of] "r"(of)
-                : "cc");
-        value = static_cast<std::uint16_t>(held);
-#else
-        if (written != Unwritten) {
-            order = of;
-            value = static_cast<std::uint16_t>(written);
-        }
-#endif
-        scratch = Unwritten;
-    }
-};
-
 void ParallelRun::work(Worker &worker)
 {
     Feed &feed = *feed_;
@@ -509,7 +478,6 @@ void ParallelRun::work(Worker &worker)
     std::uint16_t *const matches = worker.matches;
     std::uint64_t k = firstStep_;
     std::uint64_t keysTo = code_ + MaxMatch; // the keys copied end here
-    ScratchNote note{worker.scratchOrder, worker.scratchValue};
     for (;;) {
         feed.more.waitUntil([&] { return feed.published.load() > k || feed.stopAt.load() <= k; });
         if (feed.stopAt.load() <= k)
@@ -602,16 +570,25 @@ void ParallelRun::work(Worker &worker)
                 strings[n] = static_cast<std::uint16_t>(
                     (removedFirst + (ops[n] >> 1) + (ops[n] & 1) * (RemovedBehind + InsertedAt)) & TreeMask);
             // The operations are done in their order. Only removals and
-            // insertions that replace a node can write the scratch entry.
+            // insertions that replace a node can write the scratch entry:
+            // after each, what it wrote (Unwritten: nothing) is noted beside
+            // it, and only the batch's last write is looked for at its end.
+            // Whether an operation wrote is a coin toss, so the notes are
+            // stores, not tests.
             ops[count] = 0;
             strings[count] = 0;
-            const std::uint64_t orderBase = 2 * k;
+            std::uint16_t wrote[2 * WorkerBatch];
+            std::fill_n(wrote, count, Unwritten);
             const std::uint64_t insertedFirst = k + InsertedAt;
+            auto noteScratch = [&](std::uint32_t at) {
+                wrote[at] = scratch;
+                scratch = Unwritten;
+            };
             auto removeString = [&](std::uint32_t at) {
                 const std::uint32_t p = strings[at];
                 if (trees.contains(p)) {
                     trees.remove(p);
-                    note.take(scratch, orderBase + ops[at]);
+                    noteScratch(at);
                 }
             };
             auto finishInsertion = [&](const Walk &walk, std::uint32_t at) {
@@ -619,7 +596,7 @@ void ParallelRun::work(Worker &worker)
                 matches[(insertedFirst + (ops[at] >> 1)) & WindowMask] =
                     walk.best != 0 ? static_cast<std::uint16_t>(walk.best) : NoMatch;
                 if (walk.replaces)
-                    note.take(scratch, orderBase + ops[at]);
+                    noteScratch(at);
             };
             for (std::uint32_t at = 0; at < count;) {
                 if (!(ops[at] & 1)) {
@@ -649,10 +626,16 @@ void ParallelRun::work(Worker &worker)
                 finishInsertion(second, partner);
                 at = partner + 1;
             }
+            // The batch's last write, if it made one, is the worker's latest.
+            for (std::uint32_t at = count; at-- > 0;) {
+                if (wrote[at] != Unwritten) {
+                    worker.scratchOrder = 2 * k + ops[at];
+                    worker.scratchValue = wrote[at];
+                    break;
+                }
+            }
             const std::uint64_t before = k;
             k = stop;
-            worker.scratchOrder = note.order;
-            worker.scratchValue = note.value;
             worker.done.store(k);
             // Only the worker that lets the writer go on wakes it; each looks
             // at the others only when it passes the step the writer waits for
