@@ -213,22 +213,30 @@ struct Worker {
     std::thread thread;
 };
 
-// Copies `count` bytes into a ring of `size` bytes at `at` (wrapping), and
-// the ones written to its first 17 positions into the copy kept behind it
-// (only those: workers may be reading the others).
+// Writes `count` bytes into a ring of `size` bytes at `at` (wrapping), a
+// piece at a time by write(target, offset, piece), offset counting from the
+// first byte; then the ones written to its first 17 positions into the copy
+// kept behind it (only those: workers may be reading the others).
+template <class Write>
+void writeIntoRing(std::uint8_t *ring, std::uint32_t size, std::uint64_t at, std::size_t count, Write write)
+{
+    std::uint32_t position = static_cast<std::uint32_t>(at & (size - 1));
+    for (std::size_t offset = 0; offset < count; position = 0) {
+        const std::size_t piece = std::min<std::size_t>(count - offset, size - position);
+        write(ring + position, offset, piece);
+        if (position < MaxMatch - 1)
+            std::memcpy(ring + size + position, ring + position, std::min<std::size_t>(piece, MaxMatch - 1 - position));
+        offset += piece;
+    }
+}
+
+// Copies `count` bytes into a ring (see writeIntoRing).
 void copyIntoRing(std::uint8_t *ring, std::uint32_t size, std::uint64_t at, const std::uint8_t *data,
                   std::size_t count)
 {
-    std::uint32_t position = static_cast<std::uint32_t>(at & (size - 1));
-    while (count > 0) {
-        const std::size_t piece = std::min<std::size_t>(count, size - position);
-        std::memcpy(ring + position, data, piece);
-        if (position < MaxMatch - 1)
-            std::memcpy(ring + size + position, data, std::min<std::size_t>(piece, MaxMatch - 1 - position));
-        data += piece;
-        count -= piece;
-        position = 0;
-    }
+    writeIntoRing(ring, size, at, count, [data](std::uint8_t *target, std::size_t offset, std::size_t piece) {
+        std::memcpy(target, data + offset, piece);
+    });
 }
 
 // The stream positions [from, to) from one ring into another of another size.
@@ -666,21 +674,14 @@ void ParallelRun::feedBytes(std::uint64_t at, const std::uint8_t *data, std::siz
     // A local copy, which the byte stores below cannot alias.
     std::uint8_t owner[256];
     std::copy(std::begin(owner_), std::end(owner_), owner);
-    while (count > 0) {
-        const std::uint32_t position = static_cast<std::uint32_t>(at & WindowMask);
-        const std::size_t piece = std::min<std::size_t>(count, Window - position);
-        std::uint8_t *const owners = feed.owners + position;
+    writeIntoRing(feed.owners, Window, at, count, [&](std::uint8_t *target, std::size_t offset, std::size_t piece) {
+        const std::uint8_t *const from = data + offset;
         for (std::size_t i = 0; i < piece; ++i)
-            owners[i] = owner[data[i]];
-        if (position < MaxMatch - 1)
-            std::memcpy(feed.owners + Window + position, owners, std::min<std::size_t>(piece, MaxMatch - 1 - position));
-        if (counted)
-            for (std::size_t i = 0; i < piece; ++i)
-                ++mix_.weight[data[i]];
-        at += piece;
-        data += piece;
-        count -= piece;
-    }
+            target[i] = owner[from[i]];
+    });
+    if (counted)
+        for (std::size_t i = 0; i < count; ++i)
+            ++mix_.weight[data[i]];
 }
 
 // Reads the next source bytes for the steps up to `limit` (or, once the
