@@ -5,6 +5,8 @@
 # the calling thread alone with one busy loop per processor (each loop ends by
 # itself after at most ten minutes, and when the script ends); then a tar of
 # text followed by binaries, with and without sharing the trees out again.
+# Beside the text corpus's coders, four one-thread runs at once show what the
+# machine alone adds to each busy thread's processor time.
 # Medians of ROUNDS runs (default 5). BUILD (default: build) must hold bin/qvk and
 # bin/qvk-encoder. Every coded file is compared with the one-thread one.
 set -euo pipefail
@@ -43,6 +45,23 @@ runOnce() {
     || { echo "workers.sh: $* coded differently" >&2; exit 1; }
 }
 
+# runAtOnce N INPUT REFERENCE: N one-thread runs side by side; sets RUN_WALL
+# (the last to end) and RUN_CPU (the mean of theirs); each output must equal
+# REFERENCE.
+runAtOnce() {
+  local n=$1 input=$2 reference=$3 i pids=()
+  for ((i = 0; i < n; i++)); do
+    /usr/bin/time -f "%e %U %S" -o "$work/time.$i" "$encoder" 0 < "$input" > "$work/out.$i" 2>/dev/null &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
+  for ((i = 0; i < n; i++)); do
+    cmp -s "$work/out.$i" "$reference" || { echo "workers.sh: a one-thread run beside others coded differently" >&2; exit 1; }
+  done
+  read -r RUN_WALL RUN_CPU < <(for ((i = 0; i < n; i++)); do tail -1 "$work/time.$i"; done \
+    | awk '$1 > wall { wall = $1 } { cpu += $2 + $3 } END { printf "%.2f %.2f\n", wall, cpu / NR }')
+}
+
 # measure INPUT COMMAND...: runs COMMAND < INPUT ROUNDS times; sets WALL and
 # CPU (medians, seconds) and checks the output against $work/reference.
 measure() {
@@ -66,18 +85,25 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # round's one-thread run, which comes first. The others' order turns round by
 # round: on this machine a run with workers straight after the one-thread run
 # is slower than the ones after it.
+# Last come as many one-thread runs side by side as the automatic choice has
+# workers: what that many busy threads cost each here, beyond one alone, with
+# nothing passing between them. That much of the workers' processor time is
+# the machine's, not the sharing's.
 counts=(0 1 2 3 4 5 6 8)
+atOnce=4
 names=("qvk-encoder 0 (one thread)")
 for workers in "${counts[@]:1}"; do names+=("qvk-encoder $workers"); done
-names+=("qvk -c (automatic)" "gzip -6 -c")
+names+=("qvk -c (automatic)" "gzip -6 -c" "$atOnce one-thread runs at once")
 # commandOf C: the C-th coder's command line, into `command`.
 commandOf() {
   if (($1 < ${#counts[@]})); then
     command=("$encoder" "${counts[$1]}")
   elif (($1 == ${#counts[@]})); then
     command=("$qvk" -c)
-  else
+  elif (($1 == ${#counts[@]} + 1)); then
     command=(gzip -6 -c)
+  else
+    command=()
   fi
 }
 echo "text corpus (32 MB), medians of $rounds rounds, the coders taking turns"
@@ -87,10 +113,14 @@ for ((round = 0; round < rounds; round++)); do
   for ((turn = 0; turn < ${#names[@]}; turn++)); do
     c=$(( turn == 0 ? 0 : 1 + (turn - 1 + round) % (${#names[@]} - 1) ))
     commandOf "$c"
-    # gzip's output is its own; every other is the one thread's.
-    reference=$work/reference
-    [ "${command[0]}" != gzip ] || reference=
-    runOnce "$work/text" "$reference" "${command[@]}"
+    if [ ${#command[@]} -eq 0 ]; then
+      runAtOnce "$atOnce" "$work/text" "$work/reference"
+    else
+      # gzip's output is its own; every other is the one thread's.
+      reference=$work/reference
+      [ "${command[0]}" != gzip ] || reference=
+      runOnce "$work/text" "$reference" "${command[@]}"
+    fi
     [ "$c" -ne 0 ] || { oneCpu=$RUN_CPU; cp "$work/out" "$work/reference"; }
     echo "$RUN_WALL $RUN_CPU $(ratio "$RUN_CPU" "$oneCpu")" >> "$work/times.$c"
   done
@@ -100,6 +130,11 @@ for ((c = 0; c < ${#names[@]}; c++)); do
     "$(awk '{ print $3 }' "$work/times.$c" | median)"
 done
 oneWall=$(awk '{ print $1 }' "$work/times.0" | median)
+for ((c = 0; c < ${#counts[@]}; c++)); do
+  ((counts[c] != atOnce)) || paste -d ' ' "$work/times.$c" "$work/times.$((${#names[@]} - 1))" \
+    | awk '{ printf "%.2f\n", $2 / $5 }' | median \
+    | xargs printf 'qvk-encoder %s against each of %s one-thread runs at once, processor time: %sx\n' "$atOnce" "$atOnce"
+done
 
 echo
 echo "text corpus with one busy loop on each of $(nproc) processors"
