@@ -85,10 +85,10 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # round's one-thread run, which comes first. The others' order turns round by
 # round: on this machine a run with workers straight after the one-thread run
 # is slower than the ones after it.
-# Last come as many one-thread runs side by side as the automatic choice has
-# workers: what that many busy threads cost each here, beyond one alone, with
-# nothing passing between them. That much of the workers' processor time is
-# the machine's, not the sharing's.
+# Among them, as many one-thread runs side by side as the automatic choice
+# has workers: what that many busy threads cost each here, beyond one alone,
+# with nothing passing between them. That much of the workers' processor time
+# is the machine's, not the sharing's.
 counts=(0 1 2 3 4 5 6 8)
 atOnce=4
 names=("qvk-encoder 0 (one thread)")
@@ -130,10 +130,13 @@ for ((c = 0; c < ${#names[@]}; c++)); do
     "$(awk '{ print $3 }' "$work/times.$c" | median)"
 done
 oneWall=$(awk '{ print $1 }' "$work/times.0" | median)
+# The same many workers against the runs at once, round by round.
 for ((c = 0; c < ${#counts[@]}; c++)); do
-  ((counts[c] != atOnce)) || paste -d ' ' "$work/times.$c" "$work/times.$((${#names[@]} - 1))" \
-    | awk '{ printf "%.2f\n", $2 / $5 }' | median \
-    | xargs printf 'qvk-encoder %s against each of %s one-thread runs at once, processor time: %sx\n' "$atOnce" "$atOnce"
+  if ((counts[c] == atOnce)); then
+    against=$(paste -d ' ' "$work/times.$c" "$work/times.$((${#names[@]} - 1))" \
+      | awk '{ printf "%.2f\n", $2 / $5 }' | median)
+    echo "qvk-encoder $atOnce against each of $atOnce one-thread runs at once, processor time: ${against}x"
+  fi
 done
 
 echo
