@@ -31,35 +31,50 @@ find /usr/lib /lib -name '*.so*' -type f 2>/dev/null | LC_ALL=C sort | xargs cat
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
+# timed NAME INPUT COMMAND...: runs COMMAND < INPUT into $work/out$NAME, its
+# times (wall, user, sys) into $work/time$NAME.
+timed() {
+  local name=$1 input=$2
+  shift 2
+  /usr/bin/time -f "%e %U %S" -o "$work/time$name" "$@" < "$input" > "$work/out$name" 2>/dev/null
+}
+
+# takeTimes NAME...: RUN_WALL, the longest wall time of the runs NAME..., and
+# RUN_CPU, the mean of their processor times (user + sys), seconds.
+takeTimes() {
+  read -r RUN_WALL RUN_CPU < <(for name in "$@"; do tail -1 "$work/time$name"; done \
+    | awk '$1 > wall { wall = $1 } { cpu += $2 + $3 } END { printf "%.2f %.2f\n", wall, cpu / NR }')
+}
+
+# checkOutput NAME REFERENCE WHAT: where REFERENCE names a file that is not
+# empty, $work/out$NAME must equal it.
+checkOutput() {
+  [ -z "$2" ] || [ ! -s "$2" ] || cmp -s "$work/out$1" "$2" || { echo "workers.sh: $3 coded differently" >&2; exit 1; }
+}
+
 # runOnce INPUT REFERENCE COMMAND...: runs COMMAND < INPUT into $work/out;
-# sets RUN_WALL and RUN_CPU (user + sys), seconds; where REFERENCE names a
-# file that is not empty, the output must equal it.
+# sets RUN_WALL and RUN_CPU; the output must equal REFERENCE (see checkOutput).
 runOnce() {
   local input=$1 reference=$2
   shift 2
-  /usr/bin/time -f "%e %U %S" -o "$work/time" "$@" < "$input" > "$work/out" 2>/dev/null
-  local user sys
-  read -r RUN_WALL user sys < <(tail -1 "$work/time")
-  RUN_CPU=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')
-  [ -z "$reference" ] || [ ! -s "$reference" ] || cmp -s "$work/out" "$reference" \
-    || { echo "workers.sh: $* coded differently" >&2; exit 1; }
+  timed "" "$input" "$@"
+  takeTimes ""
+  checkOutput "" "$reference" "$*"
 }
 
 # runAtOnce N INPUT REFERENCE: N one-thread runs side by side; sets RUN_WALL
 # (the last to end) and RUN_CPU (the mean of theirs); each output must equal
 # REFERENCE.
 runAtOnce() {
-  local n=$1 input=$2 reference=$3 i pids=()
+  local n=$1 input=$2 reference=$3 i pids=() names=()
   for ((i = 0; i < n; i++)); do
-    /usr/bin/time -f "%e %U %S" -o "$work/time.$i" "$encoder" 0 < "$input" > "$work/out.$i" 2>/dev/null &
+    timed ".$i" "$input" "$encoder" 0 &
     pids+=($!)
+    names+=(".$i")
   done
   wait "${pids[@]}"
-  for ((i = 0; i < n; i++)); do
-    cmp -s "$work/out.$i" "$reference" || { echo "workers.sh: a one-thread run beside others coded differently" >&2; exit 1; }
-  done
-  read -r RUN_WALL RUN_CPU < <(for ((i = 0; i < n; i++)); do tail -1 "$work/time.$i"; done \
-    | awk '$1 > wall { wall = $1 } { cpu += $2 + $3 } END { printf "%.2f %.2f\n", wall, cpu / NR }')
+  for name in "${names[@]}"; do checkOutput "$name" "$reference" "a one-thread run beside others"; done
+  takeTimes "${names[@]}"
 }
 
 # measure INPUT COMMAND...: runs COMMAND < INPUT ROUNDS times; sets WALL and
@@ -94,28 +109,28 @@ atOnce=4
 names=("qvk-encoder 0 (one thread)")
 for workers in "${counts[@]:1}"; do names+=("qvk-encoder $workers"); done
 names+=("qvk -c (automatic)" "gzip -6 -c" "$atOnce one-thread runs at once")
-# commandOf C: the C-th coder's command line, into `command`.
+# commandOf C: the C-th coder's command line, into `command` (all but the
+# runs at once, the last).
 commandOf() {
   if (($1 < ${#counts[@]})); then
     command=("$encoder" "${counts[$1]}")
   elif (($1 == ${#counts[@]})); then
     command=("$qvk" -c)
-  elif (($1 == ${#counts[@]} + 1)); then
-    command=(gzip -6 -c)
   else
-    command=()
+    command=(gzip -6 -c)
   fi
 }
+atOnceCoder=$((${#names[@]} - 1))
 echo "text corpus (32 MB), medians of $rounds rounds, the coders taking turns"
 row "coder" "wall s" "cpu s" "cpu / one"
 for ((c = 0; c < ${#names[@]}; c++)); do : > "$work/times.$c"; done
 for ((round = 0; round < rounds; round++)); do
   for ((turn = 0; turn < ${#names[@]}; turn++)); do
     c=$(( turn == 0 ? 0 : 1 + (turn - 1 + round) % (${#names[@]} - 1) ))
-    commandOf "$c"
-    if [ ${#command[@]} -eq 0 ]; then
+    if ((c == atOnceCoder)); then
       runAtOnce "$atOnce" "$work/text" "$work/reference"
     else
+      commandOf "$c"
       # gzip's output is its own; every other is the one thread's.
       reference=$work/reference
       [ "${command[0]}" != gzip ] || reference=
@@ -133,7 +148,7 @@ oneWall=$(awk '{ print $1 }' "$work/times.0" | median)
 # The same many workers against the runs at once, round by round.
 for ((c = 0; c < ${#counts[@]}; c++)); do
   if ((counts[c] == atOnce)); then
-    against=$(paste -d ' ' "$work/times.$c" "$work/times.$((${#names[@]} - 1))" \
+    against=$(paste -d ' ' "$work/times.$c" "$work/times.$atOnceCoder" \
       | awk '{ printf "%.2f\n", $2 / $5 }' | median)
     echo "qvk-encoder $atOnce against each of $atOnce one-thread runs at once, processor time: ${against}x"
   fi
