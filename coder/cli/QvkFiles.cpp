@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -82,7 +83,7 @@ std::string folderOf(const std::string &path)
 enum class RunEnd { Failed, Done, CutShort };
 
 // One run between two descriptors; reports a read failure under `inName`, a
-// write failure under `outName`, and a coded file that ends inside an item.
+// write failure under `outName`, and a coded file that was cut short.
 RunEnd runCodec(const QvkOptions &options, int in, int out, const std::string &inName, const std::string &outName)
 {
     // Every file starts from the program-start state, as if it were the first
@@ -106,7 +107,7 @@ RunEnd runCodec(const QvkOptions &options, int in, int out, const std::string &i
         reportErrno(outName, status.writeError);
         return RunEnd::Failed;
     }
-    if (status.endedInsideAnItem) {
+    if (status.cutShort) {
         report(inName, "unexpected end of file -- restored up to the first missing byte, input kept");
         return RunEnd::CutShort;
     }
@@ -122,6 +123,18 @@ bool refuseCodedOutputToTerminal(const QvkOptions &options)
     return true;
 }
 
+// `qvk -c f >> f` would read its own output until the disk is full, and
+// `qvk -c f 1<> f` would overwrite what it has yet to read.
+bool refuseInputAsOutput(const std::string &name, const struct stat &input)
+{
+    struct stat output {};
+    if (::fstat(STDOUT_FILENO, &output) != 0 || !S_ISREG(output.st_mode) || output.st_dev != input.st_dev ||
+        output.st_ino != input.st_ino)
+        return false;
+    report(name, "input file is output file");
+    return true;
+}
+
 bool codeStandardStreams(const QvkOptions &options)
 {
     if (!standardOpen(STDIN_FILENO) || !standardOpen(STDOUT_FILENO) || refuseCodedOutputToTerminal(options))
@@ -130,6 +143,9 @@ bool codeStandardStreams(const QvkOptions &options)
         report("stdin", "coded data not read from a terminal (use -f to force)");
         return false;
     }
+    struct stat input {};
+    if (::fstat(STDIN_FILENO, &input) == 0 && refuseInputAsOutput("stdin", input))
+        return false;
     return runCodec(options, STDIN_FILENO, STDOUT_FILENO, "stdin", "stdout") == RunEnd::Done;
 }
 
@@ -181,7 +197,8 @@ bool codeToStandardOutput(const QvkOptions &options, const std::string &name)
     OpenedSource in;
     if (!openInput(options, name, where, in))
         return false;
-    const bool ok = runCodec(options, in.fd, STDOUT_FILENO, name, "stdout") == RunEnd::Done;
+    const bool ok =
+        !refuseInputAsOutput(name, in.file) && runCodec(options, in.fd, STDOUT_FILENO, name, "stdout") == RunEnd::Done;
     ::close(in.fd);
     return ok;
 }
@@ -324,6 +341,13 @@ int RunQvk(const QvkOptions &options)
     std::signal(SIGXFSZ, SIG_IGN);
     if (options.files.empty())
         return codeStandardStreams(options) ? 0 : 1;
+    // Coded data has no end mark, so two coded files run together on standard
+    // output would restore as neither.
+    const auto toStandardOutput = [&](const std::string &name) { return options.toStdout || name == "-"; };
+    if (!options.decode && std::count_if(options.files.begin(), options.files.end(), toStandardOutput) > 1) {
+        report("stdout", "coded files run together cannot be restored -- nothing coded (tar several files first)");
+        return 1;
+    }
     bool allOk = true;
     for (const std::string &name : options.files) {
         const bool ok = name == "-" ? codeStandardStreams(options) : codeFile(options, name);

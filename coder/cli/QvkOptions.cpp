@@ -88,6 +88,7 @@ const char *QvkUsage()
            "      --version     print the version and exit\n"
            "\n"
            "The input file is removed only after its output is completely written and\n"
-           "closed; a failed run removes its partial output and keeps its input.\n"
+           "closed. A failed run removes its partial output and keeps its input; only a\n"
+           "coded file cut short is restored as far as it goes, and counts as failed.\n"
            "Exit status: 0 on success, 1 if any file failed.\n";
 }

@@ -25,6 +25,6 @@ CodecRunStatus RunCodec(CodecDirection direction, int sourceFd, int targetFd,
     status.writeError = target.error();
     status.bytesRead = source.bytesRead();
     status.bytesWritten = target.bytesWritten();
-    status.endedInsideAnItem = direction == CodecDirection::Decode && LastDecodeEndedInsideAnItem();
+    status.cutShort = direction == CodecDirection::Decode && LastDecodeWasCutShort();
     return status;
 }

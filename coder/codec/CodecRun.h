@@ -16,7 +16,7 @@ struct CodecRunStatus {
     int writeError = 0;  // errno of a failed write of the target (0: none); later bytes were dropped
     std::uint64_t bytesRead = 0;
     std::uint64_t bytesWritten = 0;
-    bool endedInsideAnItem = false; // decoding: the source was cut short (LastDecodeEndedInsideAnItem)
+    bool cutShort = false; // decoding: the source was cut short (LastDecodeWasCutShort)
     bool ok() const { return readError == 0 && writeError == 0; }
 };
 

@@ -102,7 +102,7 @@ void SetEncoderWorkers(int workers, std::uint64_t startAfter)
 
 EncoderRunInfo LastEncoderRun() { return LastRun; }
 
-bool LastDecodeEndedInsideAnItem() { return LastDecodeCutShort; }
+bool LastDecodeWasCutShort() { return LastDecodeCutShort; }
 
 void SetEncoderPace(const EncoderPace &pace) { PaceChosen = pace; }
 
@@ -398,6 +398,9 @@ void DecodeStream()
         for (int item = 0; item < 8; ++item, flags >>= 1) {
             if (flags & 1) {
                 if ((c = source.get()) == EndOfStream) {
+                    // A group is never written without an item: a flags byte
+                    // with nothing after it was cut off.
+                    LastDecodeCutShort = item == 0;
                     ended = true;
                     break;
                 }
@@ -406,6 +409,7 @@ void DecodeStream()
             } else {
                 const int b1 = source.get();
                 if (b1 == EndOfStream) {
+                    LastDecodeCutShort = item == 0;
                     ended = true;
                     break;
                 }

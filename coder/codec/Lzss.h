@@ -41,10 +41,11 @@ void EncodeStream();
 // Never reads or writes outside the codec's arrays, whatever the input.
 void DecodeStream();
 
-// Whether the last DecodeStream stopped inside an item: a reference whose
-// second byte is missing, as in a coded file cut short. Everything before it
-// was restored; a group that simply ends early is no such case.
-bool LastDecodeEndedInsideAnItem();
+// Whether the last DecodeStream found its source cut short where that shows:
+// a reference whose second byte is missing, or a flags byte with no item after
+// it (no group is written empty). Everything before it was restored; a group
+// that ends early after an item is no such case.
+bool LastDecodeWasCutShort();
 
 // Where the encoder's progress and summary lines go: standard output by default
 // (where the window's runs print), nullptr for silence. The file is not flushed by the codec

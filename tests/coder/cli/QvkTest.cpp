@@ -1,6 +1,7 @@
 // qvk's options, names, refusals and error lines, over real files.
 #include "QvkHarness.h"
 
+#include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,9 +60,15 @@ void PrintTo(const FileCase &c, std::ostream *os) { *os << c.name; }
 
 const std::string AlreadyExists = ": already exists; not overwritten (use -f to overwrite)\n";
 // A group of eight literals, then a group whose first item, a reference, has
-// lost its second byte; and the same without that byte.
+// lost its second byte; the same without that byte; and a group of literals
+// cut after its flags byte. The coder never writes a group without items.
 const std::string CutShort = std::string("\xff" "abcdefgh" "\x00" "\x01", 11);
 const std::string EndsAfterFlags = std::string("\xff" "abcdefgh" "\x00", 10);
+const std::string EndsAfterLiteralFlags = std::string("\xff" "abcdefgh" "\xff", 10);
+// The last group may end early after an item: not cut short.
+const std::string EndsAfterAnItem = std::string("\xff" "abcdefgh" "\xff" "i", 11);
+const std::string RunTogether =
+    "qvk: stdout: coded files run together cannot be restored -- nothing coded (tar several files first)\n";
 std::string cutShort(const std::string &name)
 {
     return "qvk: " + name + ": unexpected end of file -- restored up to the first missing byte, input kept\n";
@@ -83,8 +90,13 @@ const FileCase FileCases[] = {
     {"ToStdout", {file("a", A)}, {"-c", "a"}, "", 0, "", coded("", A), {file("a", A)}},
     {"RestoresToStdout", {coded("a.qvk", A)}, {"-dc", "a.qvk"}, "", 0, "", file("", A), {coded("a.qvk", A)}},
     {"RestoresToStdoutWithoutSuffix", {coded("a", A)}, {"-dc", "a"}, "", 0, "", file("", A), {coded("a", A)}},
-    {"SeveralToStdout", {file("a", A), file("b", B)}, {"-c", "a", "b"}, "", 0, "", file("", Coded(A) + Coded(B)),
+    {"RefusesSeveralToStdout", {file("a", A), file("b", B)}, {"-c", "a", "b"}, "", 1, RunTogether, file("", ""),
      {file("a", A), file("b", B)}},
+    {"RefusesStdinAndAFileToStdout", {file("a", A)}, {"-c", "a", "-"}, A, 1, RunTogether, file("", ""),
+     {file("a", A)}},
+    {"CodesAFileBesideStdinToStdout", {file("a", A)}, {"a", "-"}, B, 0, "", coded("", B), {coded("a.qvk", A)}},
+    {"RestoresSeveralToStdout", {coded("a.qvk", A), coded("b.qvk", B)}, {"-dc", "a.qvk", "b.qvk"}, "", 0, "",
+     file("", A + B), {coded("a.qvk", A), coded("b.qvk", B)}},
     {"StdinWithoutNames", {}, {}, A, 0, "", coded("", A), {}},
     {"StdinAsDash", {}, {"-"}, A, 0, "", coded("", A), {}},
     {"RestoresStdin", {}, {"-d"}, Coded(A), 0, "", file("", A), {}},
@@ -136,8 +148,12 @@ const FileCase FileCases[] = {
     {"CutShortToStdout", {file("t.qvk", CutShort)}, {"-dc", "t.qvk"}, "", 1, cutShort("t.qvk"), file("", "abcdefgh"),
      {file("t.qvk", CutShort)}},
     {"CutShortStdin", {}, {"-d"}, CutShort, 1, cutShort("stdin"), file("", "abcdefgh"), {}},
-    {"AGroupMayEndAfterItsFlags", {file("t.qvk", EndsAfterFlags)}, {"-d", "t.qvk"}, "", 0, "", file("", ""),
-     {file("t", "abcdefgh")}},
+    {"AFlagsByteAloneIsCutShort", {file("t.qvk", EndsAfterFlags)}, {"-d", "t.qvk"}, "", 1, cutShort("t.qvk"),
+     file("", ""), {file("t", "abcdefgh"), file("t.qvk", EndsAfterFlags)}},
+    {"ALiteralsFlagsByteAloneIsCutShort", {}, {"-d"}, EndsAfterLiteralFlags, 1, cutShort("stdin"),
+     file("", "abcdefgh"), {}},
+    {"AGroupMayEndAfterAnItem", {file("t.qvk", EndsAfterAnItem)}, {"-d", "t.qvk"}, "", 0, "", file("", ""),
+     {file("t", "abcdefghi")}},
     {"EscapesNamesInMessages", {}, {"a\nqvk: b\x1b[2J\\\xff\xc2\x9b\xc3\xa9"}, "", 1,
      "qvk: a\\nqvk: b\\033[2J\\\\\\377\\302\\233\xc3\xa9: No such file or directory\n", file("", ""), {}},
     {"EscapesUnknownOptions", {}, {"-\x1b[2J"}, "", 1, "qvk: unknown option '-\\033' (try 'qvk -h')\n", file("", ""),
@@ -294,6 +310,49 @@ TEST_F(QvkTest, EachFileStartsFromTheProgramStartState)
     EXPECT_EQ(run({"-d", "x.qvk", "y.qvk"}).status, 0);
     EXPECT_EQ(readFile("x"), "abc");
     EXPECT_EQ(readFile("y"), std::string(3, '\0'));
+}
+
+// Reading the file standard output appends to would go on until the disk is
+// full; through `1<>` it would overwrite what is still to be read.
+TEST_F(QvkTest, RefusesToReadItsOwnOutput)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool asStdin;
+        std::string err;
+    } cases[] = {
+        {{"-c", "f"}, false, "qvk: f: input file is output file\n"},
+        {{"-dc", "f"}, false, "qvk: f: input file is output file\n"},
+        {{}, true, "qvk: stdin: input file is output file\n"},
+        {{"-c", "g", "f"}, false, RunTogether},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.err);
+        const std::string bytes = c.args.empty() || c.args[0] == "-c" ? A : Coded(A);
+        writeFile("f", bytes);
+        QvkStreams streams;
+        streams.out = ::open(path("f").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(streams.out, 0);
+        if (c.asStdin)
+            streams.in = ::open(path("f").c_str(), O_RDONLY);
+        const QvkResult result = run(c.args, streams);
+        ::close(streams.out);
+        if (c.asStdin)
+            ::close(streams.in);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(readFile("f"), bytes);
+    }
+
+    // Another file written to the same folder is fine.
+    writeFile("f", A);
+    QvkStreams streams;
+    streams.out = ::open(path("g.qvk").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(streams.out, 0);
+    const QvkResult result = run({"-c", "f"}, streams);
+    ::close(streams.out);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(readFile("g.qvk"), Coded(A));
 }
 
 struct TerminalCase {
