@@ -3,8 +3,41 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+
+namespace {
+
+// Qt's Markdown reader keeps a heading's "{#id}" as text and makes no anchor of
+// it, so the contents' "#id" links would lead nowhere: the suffix becomes the
+// heading's anchor here.
+void markHeadingAnchors(QTextDocument &document)
+{
+    static const QRegularExpression suffix(QStringLiteral("\\s*\\{#([A-Za-z0-9_-]+)\\}\\s*$"));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 0)
+            continue;
+        const QRegularExpressionMatch found = suffix.match(block.text());
+        if (!found.hasMatch())
+            continue;
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + found.capturedStart());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        QTextCharFormat anchor;
+        anchor.setAnchor(true);
+        anchor.setAnchorNames({found.captured(1)});
+        cursor.mergeCharFormat(anchor);
+    }
+}
+
+} // namespace
 
 HelpViewer::HelpViewer(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window)
 {
@@ -35,6 +68,7 @@ void HelpViewer::showContents(const QString &helpFile)
     if (!file.open(QIODevice::ReadOnly))
         return;
     browser_->setMarkdown(QString::fromUtf8(file.readAll()));
+    markHeadingAnchors(*browser_->document());
     browser_->scrollToAnchor(QStringLiteral("contents"));
     show();
     raise();

@@ -275,9 +275,15 @@ QByteArray writeRtf(const QTextDocument &document, const QFont &editorFont, cons
     rtf::Document model;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         rtf::Paragraph &paragraph = model.paragraphs.emplace_back();
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (const QTextFragment fragment = it.fragment(); fragment.isValid())
-                paragraph.runs.push_back({fragment.text().toStdString(), toModel(fragment.charFormat(), editor)});
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            // A pasted picture stands in the text as an object replacement
+            // character; the file keeps text only, and that character is
+            // none of the user's.
+            if (!fragment.isValid() || fragment.charFormat().isImageFormat())
+                continue;
+            paragraph.runs.push_back({fragment.text().toStdString(), toModel(fragment.charFormat(), editor)});
+        }
     }
     return QByteArray::fromStdString(rtf::writeRtf(model, editor, rtf::userCodePage()));
 }

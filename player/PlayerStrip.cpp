@@ -5,9 +5,12 @@
 #include "VideoPanel.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <qdrawutil.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -121,6 +124,16 @@ private:
     PlayerButton kind_;
 };
 
+// The service opens its file on this thread, and opening a named pipe waits
+// for a writer: a pipe (or a device, or a socket) named like a clip in a
+// shared folder would hold up the whole window. Folders it reports itself.
+bool wouldHoldUpOpening(const QString &path)
+{
+    struct stat file {};
+    return ::stat(QFile::encodeName(path).constData(), &file) == 0 && !S_ISREG(file.st_mode) &&
+           !S_ISDIR(file.st_mode);
+}
+
 }  // namespace
 
 PlayerStrip::PlayerStrip(QWidget *parent) : QWidget(parent), frameworkCheck_(mediaFrameworkFault)
@@ -183,6 +196,10 @@ void PlayerStrip::open()
     MediaService &service = mediaService();
     retireDevice();
     startDevice(service);
+    if (wouldHoldUpOpening(fileName_)) {
+        reportError(QStringLiteral("Could not open file \"%1\" for reading.").arg(fileName_));
+        return;
+    }
     device_->setSource(fileName_);
 }
 

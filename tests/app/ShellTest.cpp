@@ -16,10 +16,13 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -249,6 +252,36 @@ TEST(Help, ViewerShowsTheContentsAndSaysNothingWhenTheFileIsMissing)
     EXPECT_FALSE(browser->accessibleName().isEmpty());
     for (const char *topic : {"The editor", "Coding and decoding files", "The media player"})
         EXPECT_TRUE(browser->toPlainText().contains(QLatin1String(topic))) << topic;
+}
+
+// The contents' links lead to their headings, which show no anchor markup.
+TEST(Help, TheContentsLinksLeadToTheirTopics)
+{
+    Scripted s;
+    HelpViewer viewer(&s.form);
+    viewer.showContents(QStringLiteral("codedec.hlp"));
+    auto *browser = viewer.findChild<QTextBrowser *>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->toPlainText().contains(QLatin1String("{#")));
+    QStringList links;
+    QStringList anchors;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.anchorHref().startsWith(QLatin1Char('#')))
+                links << format.anchorHref().mid(1);
+            anchors << format.anchorNames();
+        }
+    links.removeDuplicates();
+    ASSERT_EQ(links, (QStringList{"editor", "coding", "cpu", "player"}));
+    for (const QString &link : links)
+        EXPECT_TRUE(anchors.contains(link)) << link.toStdString();
+
+    QScrollBar *scroll = browser->verticalScrollBar();
+    const int atContents = scroll->value();
+    EXPECT_LT(atContents, 20) << "the viewer opens at the contents";
+    browser->setSource(QUrl(QStringLiteral("#player")));
+    EXPECT_GT(scroll->value(), atContents + 100) << "the last topic is further down than one page";
 }
 
 TEST(HomePage, OpensTheBuiltInAddress)

@@ -121,6 +121,18 @@ TEST(DocumentFormat, CharacterFormattingAndTheEditorFontComeBack)
     EXPECT_EQ(format.foreground().color(), QColor(200, 0, 0));
 }
 
+TEST(DocumentFormat, APastedPictureLeavesNoCharacterInTheFile)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    cursor.insertHtml(QStringLiteral("Before <img src=\"picture.png\"> after<br><img src=\"other.png\">"));
+    ASSERT_TRUE(document.toPlainText().contains(QChar::ObjectReplacementCharacter));
+
+    const QByteArray rtf = writeRtf(document, editorFont(), EditorColour);
+    EXPECT_FALSE(rtf.contains("\\u-4")) << rtf.constData();
+    EXPECT_EQ(reopened(document), QStringLiteral("Before  after\n"));
+}
+
 TEST(DocumentFormat, TextSizedInPixelsKeepsItsSize)
 {
     QTextDocument document;
