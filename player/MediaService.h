@@ -64,6 +64,7 @@ public:
 
     virtual void play() = 0;
     virtual void pause() = 0;
+    // Stops where it stands: Play goes on from there.
     virtual void stop() = 0;
     virtual void setPosition(qint64 ms) = 0;
 };

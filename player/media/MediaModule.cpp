@@ -51,7 +51,8 @@ private:
 
 class Device final : public MediaDevice {
 public:
-    Device(QObject *owner, VideoFrames *output, DeviceEvents events) : owner_(owner), player_(new QMediaPlayer(owner))
+    Device(QObject *owner, VideoFrames *output, DeviceEvents events)
+        : owner_(owner), player_(new QMediaPlayer(owner)), changed_(events.changed)
     {
         player_->setAudioOutput(new QAudioOutput(player_));
         setVideoOutput(output);
@@ -72,7 +73,11 @@ public:
         delete player_;
     }
 
-    void setSource(const QString &path) override { player_->setSource(QUrl::fromLocalFile(path)); }
+    void setSource(const QString &path) override
+    {
+        stopped_ = false;
+        player_->setSource(QUrl::fromLocalFile(path));
+    }
 
     void setVideoOutput(VideoFrames *output) override
     {
@@ -93,27 +98,48 @@ public:
         case QMediaPlayer::PlayingState:
             return PlayerMode::Playing;
         case QMediaPlayer::PausedState:
-            return PlayerMode::Paused;
+            return stopped_ ? PlayerMode::Stopped : PlayerMode::Paused;
         case QMediaPlayer::StoppedState:
             break;
         }
         return PlayerMode::Stopped;
     }
 
-    bool isPaused() const override { return player_->playbackState() == QMediaPlayer::PausedState; }
+    bool isPaused() const override { return player_->playbackState() == QMediaPlayer::PausedState && !stopped_; }
     bool atEndOfMedia() const override { return player_->mediaStatus() == QMediaPlayer::EndOfMedia; }
     qint64 position() const override { return player_->position(); }
     qint64 duration() const override { return player_->duration(); }
     bool hasVideo() const override { return player_->hasVideo(); }
 
-    void play() override { player_->play(); }
-    void pause() override { player_->pause(); }
-    void stop() override { player_->stop(); }
+    void play() override
+    {
+        stopped_ = false;
+        player_->play();
+    }
+    void pause() override
+    {
+        stopped_ = false;
+        player_->pause();
+    }
+    // A stopped device keeps its place, as a paused one does, and shows the
+    // frame it stopped at: Play goes on from there, Prev goes back to the
+    // start. (QMediaPlayer::stop() would also go back to the start.)
+    void stop() override
+    {
+        if (player_->playbackState() == QMediaPlayer::StoppedState)
+            return;
+        stopped_ = true;
+        player_->pause();
+        if (changed_)
+            changed_();  // from paused, the playback state itself stays
+    }
     void setPosition(qint64 ms) override { player_->setPosition(ms); }
 
 private:
     QObject *owner_;
     QMediaPlayer *player_;
+    std::function<void()> changed_;
+    bool stopped_ = false;
 };
 
 class Service final : public MediaService {

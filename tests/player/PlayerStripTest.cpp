@@ -183,6 +183,37 @@ TEST_F(PlayerStripTest, PlayStartsAtThePositionOrFromTheBeginningAtTheEnd)
     }
 }
 
+TEST_F(PlayerStripTest, StopKeepsThePlaceAndPlayGoesOnFromIt)
+{
+    ASSERT_TRUE(openLoaded(*strip, media.copy("tone.wav")));
+    press(*strip, Play);
+    ASSERT_TRUE(eventually([&] { return strip->position() >= 300; }));
+    press(*strip, Stop);
+    ASSERT_EQ(strip->mode(), PlayerMode::Stopped);
+    const qint64 stoppedAt = strip->position();
+    ASSERT_GE(stoppedAt, 300);
+    ASSERT_LT(stoppedAt, 1000);
+    QTest::qWait(200);
+    EXPECT_EQ(strip->position(), stoppedAt) << "a stopped device stays where it is";
+    EXPECT_EQ(enabledButtons(*strip), (std::set{Play, Next, Prev, Step, Back}));
+
+    press(*strip, Play);
+    ASSERT_EQ(strip->mode(), PlayerMode::Playing);
+    EXPECT_GE(strip->position(), stoppedAt);
+
+    // Stopped from paused: the same, and Prev goes back to the start.
+    press(*strip, Pause);
+    ASSERT_EQ(strip->mode(), PlayerMode::Paused);
+    press(*strip, Stop);
+    EXPECT_EQ(strip->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(enabledButtons(*strip), (std::set{Play, Next, Prev, Step, Back}));
+    press(*strip, Prev);
+    ASSERT_TRUE(eventually([&] { return strip->position() == 0; }));
+    press(*strip, Play);
+    EXPECT_EQ(strip->mode(), PlayerMode::Playing);
+    EXPECT_LT(strip->position(), 500);
+}
+
 TEST_F(PlayerStripTest, AnnouncesEachPressBeforeTheButtonsAction)
 {
     ASSERT_TRUE(openLoaded(*strip, media.copy("tune.mid")));

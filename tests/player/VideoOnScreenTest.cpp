@@ -130,9 +130,12 @@ TEST_F(VideoOnScreen, ShowsAfterPageMovesOnASecondOpenAndAfterStop)
     ASSERT_NO_FATAL_FAILURE(open("colours.mov"));
     playSeesRedThenBlue();
 
-    // Stop goes back to the start: red again.
+    // Stop keeps its place and the frame it stopped at; Prev goes back to the
+    // start: red again.
     click(PlayerButton::Stop);
     ASSERT_TRUE(eventually([&] { return s.form.MediaPlayer1->mode() == PlayerMode::Stopped; }));
+    EXPECT_TRUE(showsPicture(Blue)) << "centre " << qPrintable(centreOfLast());
+    click(PlayerButton::Prev);
     playSeesRedThenBlue();
     expectNoNativeControls(s.form);
 }
