@@ -36,6 +36,7 @@
 #include <array>
 #include <future>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 TForm1 *Form1 = nullptr;
@@ -538,11 +539,21 @@ void TForm1::createMenuItems()
 template <class Sender, class Signal>
 void TForm1::on(Sender *sender, Signal signal, void (TForm1::*handler)(QObject *))
 {
+    // A menu item's command runs once its activation has returned. Qt's menu
+    // items trigger inside an assistive tool's press request, and a command
+    // that opens a box would hold the tool's reply until the box is closed;
+    // the tool buttons and the pictures defer their presses the same way.
+    constexpr Qt::ConnectionType when =
+        std::is_base_of_v<QAction, Sender> ? Qt::QueuedConnection : Qt::AutoConnection;
     // A handler may run before the window has made the other pages' controls.
-    connect(sender, signal, this, guarded(*prompts_, [this, sender, handler] {
-                finishCreation();
-                (this->*handler)(sender);
-            }));
+    connect(
+        sender, signal, this,
+        guarded(*prompts_,
+                [this, sender, handler] {
+                    finishCreation();
+                    (this->*handler)(sender);
+                }),
+        when);
 }
 
 void TForm1::connectHandlers()

@@ -252,6 +252,28 @@ TEST(Accessibility, ToolBarButtonsAreNamedByTheirCommandAndPressableWhileEnabled
     EXPECT_TRUE(f.RichEdit1->document()->isEmpty());
 }
 
+// A press of a menu item is answered before its command runs: a command that
+// opens a box would otherwise hold the answer until the box is closed.
+TEST(Accessibility, AMenuItemsPressIsCarriedOutFromTheEventLoop)
+{
+    Scripted s;
+    prepare(s, EditorPage);
+    QAccessibleInterface *menu = accessible(s.form.CPUtype1);
+    ASSERT_NE(menu, nullptr);
+    QAccessibleInterface *item = nullptr;
+    for (int i = 0; i < menu->childCount(); ++i)
+        if (menu->child(i)->text(QAccessible::Name) == QStringLiteral("Processor family"))
+            item = menu->child(i);
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->actionInterface(), nullptr);
+
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(s.prompts->messages.empty()) << "the command ran inside the press";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(s.prompts->messages.size(), 1u);
+    EXPECT_EQ(s.prompts->messages[0].caption, QStringLiteral("Processor type"));
+}
+
 TEST(Accessibility, TheStatusTextIsTheStatusLabelsText)
 {
     QTemporaryDir dir;

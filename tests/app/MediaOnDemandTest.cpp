@@ -7,6 +7,7 @@
 #include "PlayerStrip.h"
 #include "RichEditBox.h"
 #include "VideoPanel.h"
+#include "MenuItems.h"
 #include "WindowFixture.h"
 
 #include <QAudioOutput>
@@ -187,9 +188,9 @@ void useTheWindow(const Unusable &system)
     clickOn(s.form, s.form.Image2);
     ASSERT_TRUE(s.form.RichEdit1->isVisible()) << "no Editor page";
     s.form.RichEdit1->setPlainText(QStringLiteral("draft"));
-    s.form.New1->trigger();
+    choose(s.form.New1);
     EXPECT_TRUE(s.form.RichEdit1->toPlainText().isEmpty()) << "New did nothing";
-    s.form.Processorfamili1->trigger();
+    choose(s.form.Processorfamili1);
     ASSERT_EQ(s.prompts->messages.size(), 1u);
     EXPECT_EQ(s.prompts->messages[0].caption, "Processor type");
     clickOn(s.form, s.form.Label1);

@@ -5,6 +5,7 @@
 #include "CodingPage.h"
 #include "HelpViewer.h"
 #include "RichEditBox.h"
+#include "MenuItems.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -185,7 +186,7 @@ TEST(ErrorDisplay, ShowsWhatAHandlerThrowsAndTheProgramGoesOn)
     QTemporaryDir dir;
     s.form.Image2Click(nullptr);
     s.prompts->files = {dir.filePath(QStringLiteral("missing.txt"))};
-    s.form.Open1->trigger();
+    choose(s.form.Open1);
     ASSERT_EQ(s.prompts->messages.size(), 1u);
     EXPECT_TRUE(s.prompts->messages[0].text.contains(QStringLiteral("missing.txt")));
     EXPECT_EQ(s.prompts->messages[0].caption, QCoreApplication::applicationName());

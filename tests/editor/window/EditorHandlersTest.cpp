@@ -6,6 +6,7 @@
 #include "EditorDocument.h"
 #include "FindDialog.h"
 #include "RichEditBox.h"
+#include "MenuItems.h"
 #include "ScriptedPrompts.h"
 #include "TForm1.h"
 
@@ -62,7 +63,7 @@ struct Twin {
 };
 
 const Twin SaveTwins[] = {
-    {"Save1", [](TForm1 &f) { f.Save1->trigger(); }},
+    {"Save1", [](TForm1 &f) { choose(f.Save1); }},
     {"ToolButton4", [](TForm1 &f) { f.ToolButton4->click(); }},
 };
 
@@ -70,7 +71,7 @@ TEST_F(EditorHandlers, SaveOfAnUntitledDocumentRunsSaveAsThenSavesWithoutADialog
 {
     for (const Twin &save : SaveTwins) {
         SCOPED_TRACE(save.name);
-        form.New1->trigger();
+        choose(form.New1);
         type("text");
         prompts->fileDialogs.clear();
 
@@ -103,11 +104,11 @@ TEST_F(EditorHandlers, MenuItemAndToolButtonOfEachCommandRunTheSameSteps)
     source.write("opened\r\ntext");
     source.close();
 
-    const Twin opens[] = {{"Open1", [](TForm1 &f) { f.Open1->trigger(); }},
+    const Twin opens[] = {{"Open1", [](TForm1 &f) { choose(f.Open1); }},
                           {"ToolButton2", [](TForm1 &f) { f.ToolButton2->click(); }}};
-    const Twin saveAses[] = {{"SaveAs1", [](TForm1 &f) { f.SaveAs1->trigger(); }},
+    const Twin saveAses[] = {{"SaveAs1", [](TForm1 &f) { choose(f.SaveAs1); }},
                              {"ToolButton3", [](TForm1 &f) { f.ToolButton3->click(); }}};
-    const Twin news[] = {{"New1", [](TForm1 &f) { f.New1->trigger(); }},
+    const Twin news[] = {{"New1", [](TForm1 &f) { choose(f.New1); }},
                          {"ToolButton1", [](TForm1 &f) { f.ToolButton1->click(); }}};
     for (int twin = 0; twin < 2; ++twin) {
         SCOPED_TRACE(opens[twin].name);
@@ -138,9 +139,9 @@ TEST_F(EditorHandlers, TheDocumentPathStatusTextAndFindDialogOutlastPageMoves)
     type("kept text");
     const QString file = path("kept.txt");
     prompts->files = {file};
-    form.SaveAs1->trigger();
+    choose(form.SaveAs1);
     type(" unsaved");
-    form.Find1->trigger();
+    choose(form.Find1);
     form.editCommands->FindDialog1->findTextBox()->setText("kept");
 
     const std::function<void()> otherPages[] = {
@@ -174,7 +175,7 @@ TEST_F(EditorHandlers, AFailedSaveReachesTheErrorDisplayAndChangesNothing)
     const QString file = path("sub/doc.txt");
     type("text");
     prompts->files = {file};
-    form.SaveAs1->trigger();
+    choose(form.SaveAs1);
     type(" more");
     ASSERT_TRUE(QDir(path("sub")).removeRecursively());
 
