@@ -306,6 +306,11 @@ class Walk:
         press(self.tool(self.main_window(), "New"))
         wait_until("the status text to empty", lambda: self.status_text() == "")
 
+        # A menu command that opens a box: the press is answered at once, and
+        # the box can be read and closed.
+        press(self.menu_item("Processor family"))
+        self.visit("Processor type", "Processor family box", close="OK")
+
         self.coding()
 
     def coding(self):
