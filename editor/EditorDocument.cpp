@@ -6,12 +6,14 @@
 #include "RichEditBox.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTextCharFormat>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <utility>
@@ -44,13 +46,28 @@ QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(er
 
 QByteArray readFile(const QString &path)
 {
-    const QFileInfo info(path);
-    // A folder, a pipe or a device is no document; a pipe would hold the window forever.
-    if (info.exists() && !info.isFile())
-        fail("Cannot open file", path, info.isDir() ? systemReason(EISDIR) : QStringLiteral("Not a regular file"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A folder, a pipe or a device is no document, and waiting at a pipe would
+    // hold the window forever. The name is opened without waiting and judged
+    // by what was opened, so a pipe put in its place meanwhile changes nothing.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        fail("Cannot open file", path, systemReason(errno));
+    struct stat status {};
+    const bool statted = ::fstat(fd, &status) == 0;
+    if (!statted || !S_ISREG(status.st_mode)) {
+        const int error = statted ? 0 : errno;
+        ::close(fd);
+        fail("Cannot open file", path,
+             !statted                 ? systemReason(error)
+             : S_ISDIR(status.st_mode) ? systemReason(EISDIR)
+                                       : QStringLiteral("Not a regular file"));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         fail("Cannot open file", path, file.errorString());
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         fail("Cannot read file", path, file.errorString());

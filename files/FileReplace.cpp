@@ -92,15 +92,16 @@ int syncFolder(int folder)
     return 0;
 }
 
-// The kernel's protected_symlinks rule: in a sticky folder writable by all, a
-// link is followed only when it belongs to the user or to the folder's owner.
-bool mayFollow(int folder, const struct stat &link)
+// The kernel's protected_symlinks and protected_regular rules: in a sticky
+// folder writable by all, a link is followed, and a file written, only when it
+// belongs to the user or to the folder's owner.
+bool sharedFolderAllows(int folder, const struct stat &entry)
 {
     struct stat status;
     if (::fstat(folder, &status) != 0)
         return false;
     const bool shared = (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH);
-    return !shared || link.st_uid == ::geteuid() || link.st_uid == status.st_uid;
+    return !shared || entry.st_uid == ::geteuid() || entry.st_uid == status.st_uid;
 }
 
 // Read, not set and put back: another thread may be creating a file.
@@ -206,6 +207,8 @@ const char *FileErrorText(int error)
         return "Not a regular file";
     case UnsafeLink:
         return "Symbolic link in a shared folder, owned by neither you nor the folder's owner: not followed";
+    case UnsafeFile:
+        return "File in a shared folder, owned by neither you nor the folder's owner: not written";
     case SameAsSource:
         return "Same file as the source";
     case ChangedDuringRun:
@@ -346,7 +349,7 @@ int FileReplacement::begin(FolderEntry where, const ReplaceRules &rules)
         }
         if (hop == MaxLinkHops)
             return ELOOP;
-        if (!mayFollow(where_.folder(), existing_))
+        if (!sharedFolderAllows(where_.folder(), existing_))
             return UnsafeLink;
         char text[PATH_MAX];
         const ssize_t length = ::readlinkat(where_.folder(), where_.c_name(), text, sizeof text);
@@ -366,6 +369,11 @@ int FileReplacement::begin(FolderEntry where, const ReplaceRules &rules)
             return SameAsSource;
         if (!rules.overwrite)
             return EEXIST;
+        // Another user's file planted there: written in place, the content
+        // would go where that user reads it (the kernel's rule for such
+        // files, fs.protected_regular, is not on everywhere).
+        if (!sharedFolderAllows(where_.folder(), existing_))
+            return UnsafeFile;
         if (rules.writableOnly && ::faccessat(where_.folder(), where_.c_name(), W_OK, AT_EACCESS) != 0)
             return errno;
         inPlace_ = rules.inPlaceWhenNeeded && existing_.st_nlink > 1;

@@ -24,6 +24,7 @@ inline constexpr int NotARegularFile = 0x10000; // a FIFO, device or socket wher
 inline constexpr int UnsafeLink = 0x10001;      // a link in a shared folder the kernel's rule would not follow
 inline constexpr int SameAsSource = 0x10002;    // the target is the source itself
 inline constexpr int ChangedDuringRun = 0x10003; // the name stands for another file than before
+inline constexpr int UnsafeFile = 0x10004;      // another user's file in a shared folder, not to be written
 // strerror(), or a sentence for the codes above.
 const char *FileErrorText(int error);
 
@@ -125,7 +126,8 @@ public:
 
     // Prepares the replacement of `where`; 0 or the error. A folder gives
     // EISDIR, a FIFO, device or socket NotARegularFile, a target the user may
-    // not write (with writableOnly) EACCES.
+    // not write (with writableOnly) EACCES, another user's file in a sticky
+    // folder writable by all UnsafeFile (unless the folder is that user's).
     int begin(FolderEntry where, const ReplaceRules &rules);
 
     int fd() const { return fd_; }

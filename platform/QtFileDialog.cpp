@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -57,6 +58,24 @@ bool folderTakesNewFiles(const QString &folder)
     return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
 }
 
+// Qt's icon provider tells a file's type by reading its first bytes, on the
+// window's thread: a pipe that another user swaps in for a file in a shared
+// folder would then hold the window until someone writes to it. Icons and
+// types from what the listing already knows (folder or not, the suffix)
+// open nothing.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo &info) const override { return QFileIconProvider::icon(info.isDir() ? Folder : File); }
+
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QFileDialog::tr("Folder");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QFileDialog::tr("File") : QFileDialog::tr("%1 File").arg(suffix);
+    }
+};
+
 // Qt's dialog with our file-type rows and our checks on the confirmed name.
 class ProgramFileDialog : public QFileDialog {
 public:
@@ -64,6 +83,9 @@ public:
         : QFileDialog(parent), rows_(description.filters()), options_(description.options())
     {
         setOption(DontUseNativeDialog);
+        // Shared by every dialog, and outliving each one's own teardown.
+        static NameOnlyIconProvider icons;
+        setIconProvider(&icons);
         setOption(DontConfirmOverwrite);  // asked in accept(), with the other checks
         setFileMode(AnyFile);             // an open dialog takes a name that doesn't exist
         const bool saving = description.kind() == FileDialog::Kind::Save;

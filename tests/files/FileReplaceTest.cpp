@@ -156,6 +156,45 @@ TEST_F(FileReplaceTest, ALinkPlantedInASharedFolderIsFollowedOnlyWhenTheKernelWo
     }
 }
 
+// A file planted in a shared folder by another user is not written into, in
+// place or otherwise: the user's content would go where that user reads it.
+TEST_F(FileReplaceTest, AFilePlantedInASharedFolderIsWrittenOnlyWhenTheKernelWould)
+{
+    if (!root())
+        GTEST_SKIP() << "needs root to act as two users";
+    struct Case {
+        const char *name;
+        uid_t fileOwner;
+        bool written;
+    };
+    const Case cases[] = {
+        {"another user's file", Nobody, false},
+        {"the user's own file", 0, true},
+        {"the folder owner's file", Daemon, true},
+    };
+    const std::string shared = sharedFolder("tmp", Daemon);
+    for (const ReplaceRules &rules : {WindowRules, ReplaceRules{.inPlaceWhenNeeded = true}, ReplaceRules{}}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string planted = shared + "/" + c.name;
+            ::unlink(planted.c_str());
+            ASSERT_TRUE(AsOtherUser(c.fileOwner, c.fileOwner, [&] {
+                const int fd = ::open(planted.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                return fd >= 0 && ::fchmod(fd, 0666) == 0 && ::close(fd) == 0;
+            }));
+
+            const int result = replace(planted, "the user's secret\n", rules);
+            if (c.written) {
+                EXPECT_EQ(result, 0);
+                EXPECT_EQ(readAll(planted), "the user's secret\n");
+            } else {
+                EXPECT_EQ(result, UnsafeFile);
+                EXPECT_EQ(readAll(planted), "");
+            }
+        }
+    }
+}
+
 // A FIFO planted at the target's name, or given as the source, is refused at
 // once: nothing waits for a reader or writer, and no byte goes into it.
 TEST_F(FileReplaceTest, APlantedFifoIsRefusedWithoutBlocking)

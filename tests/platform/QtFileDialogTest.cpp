@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,7 +25,14 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <set>
 
 
@@ -324,6 +333,54 @@ TEST_F(QtFileDialogTest, RefusesAMissingFolderAndStaysOpen)
     EXPECT_EQ(script.run([&] { return runFileDialog(dialog, nullptr); }), path("x.txt"));
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(refusal, path("gone/x.txt") + "\nPath does not exist.\nCheck the path and try again.");
+}
+
+// The listing learns a name is a file; another user then puts a pipe in its
+// place. Its type and icon go by what the listing knows and the name: Qt's
+// own provider looks again, and in the wrong instant opens the pipe, which
+// waits for a writer and holds the window. If it does wait here, a writer
+// comes after a while, so that the test ends and says so.
+TEST_F(QtFileDialogTest, TellsTypesAndIconsWithoutOpeningTheFiles)
+{
+    const QString name = path("race.dat");
+    ASSERT_TRUE(QFile(name).open(QIODevice::WriteOnly));
+    QFileInfo info(name);
+    ASSERT_TRUE(info.isFile());  // now known, as the listing knows it
+    const QByteArray pipe = QFile::encodeName(path("pipe"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    ASSERT_EQ(::rename(pipe.constData(), QFile::encodeName(name).constData()), 0);
+
+    FileDialog dialog("OpenDialog1", FileDialog::Kind::Open, EditorRows);
+    dialog.fileName = path("start");
+    std::atomic<bool> told{false};
+    std::atomic<bool> writerNeeded{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200 && !told; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        writerNeeded = !told;
+        while (!told) {
+            if (const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    QString type;
+    ModalScript script;
+    script.onDialog([&](QFileDialog &qt) {
+        QAbstractFileIconProvider *icons = qt.iconProvider();
+        EXPECT_NE(icons, nullptr);
+        if (icons) {
+            type = icons->type(info);
+            icons->icon(info);
+        }
+        told = true;
+        return cancel(qt);
+    });
+    script.run([&] { return runFileDialog(dialog, nullptr); });
+    told = true;
+    writer.join();
+    EXPECT_FALSE(writerNeeded) << "the dialog opened the file to tell its type";
+    EXPECT_EQ(type, QStringLiteral("dat File"));
 }
 
 TEST_F(QtFileDialogTest, NamesEveryControlForAssistiveTools)
