@@ -234,7 +234,7 @@ bool codeIntoFolder(const QvkOptions &options, const std::string &name, FolderEn
         report(target, "already exists; not overwritten (use -f to overwrite)");
         return false;
     }
-    if (begun == EISDIR || begun == NotARegularFile) {
+    if (begun == EISDIR || begun == NotARegularFile || begun == UnsafeFile) {
         reportErrno(target, begun);
         return false;
     }

@@ -409,6 +409,27 @@ INSTANTIATE_TEST_SUITE_P(Qvk, QvkTerminalCase, ::testing::ValuesIn(TerminalCases
                          });
 
 // The output takes the input's permissions and modification time, as with gzip.
+// Another user's file planted at the output's name in a shared folder is not
+// written into, even with -f: its owner would read what was coded.
+TEST_F(QvkTest, AnotherUsersPlantedOutputInASharedFolderIsLeftAlone)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the planted file another owner";
+    const std::string shared = path("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    writeFile("shared/in", A);
+    writeFile("shared/in.qvk", "");
+    ASSERT_EQ(::chmod(path("shared/in.qvk").c_str(), 0666), 0);
+    ASSERT_EQ(::chown(path("shared/in.qvk").c_str(), 65534, 65534), 0);
+
+    const QvkResult result = run({"-kf", "shared/in"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "qvk: shared/in.qvk: File in a shared folder, owned by neither you nor the folder's owner: not written\n");
+    EXPECT_EQ(readFile("shared/in.qvk"), "");
+}
+
 TEST_F(QvkTest, OutputKeepsModeAndTime)
 {
     writeFile("a", A);
