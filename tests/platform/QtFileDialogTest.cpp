@@ -4,6 +4,7 @@
 #include "PrintQString.h"
 
 #include "OrdinaryUser.h"
+#include "PipeWriterGuard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -25,14 +26,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 #include <set>
 
 
@@ -338,8 +334,7 @@ TEST_F(QtFileDialogTest, RefusesAMissingFolderAndStaysOpen)
 // The listing learns a name is a file; another user then puts a pipe in its
 // place. Its type and icon go by what the listing knows and the name: Qt's
 // own provider looks again, and in the wrong instant opens the pipe, which
-// waits for a writer and holds the window. If it does wait here, a writer
-// comes after a while, so that the test ends and says so.
+// waits for a writer and holds the window.
 TEST_F(QtFileDialogTest, TellsTypesAndIconsWithoutOpeningTheFiles)
 {
     const QString name = path("race.dat");
@@ -352,18 +347,7 @@ TEST_F(QtFileDialogTest, TellsTypesAndIconsWithoutOpeningTheFiles)
 
     FileDialog dialog("OpenDialog1", FileDialog::Kind::Open, EditorRows);
     dialog.fileName = path("start");
-    std::atomic<bool> told{false};
-    std::atomic<bool> writerNeeded{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 200 && !told; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        writerNeeded = !told;
-        while (!told) {
-            if (const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
-                ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    PipeWriterGuard guard(QFile::encodeName(name).toStdString());
     QString type;
     ModalScript script;
     script.onDialog([&](QFileDialog &qt) {
@@ -373,13 +357,12 @@ TEST_F(QtFileDialogTest, TellsTypesAndIconsWithoutOpeningTheFiles)
             type = icons->type(info);
             icons->icon(info);
         }
-        told = true;
+        guard.stop();
         return cancel(qt);
     });
     script.run([&] { return runFileDialog(dialog, nullptr); });
-    told = true;
-    writer.join();
-    EXPECT_FALSE(writerNeeded) << "the dialog opened the file to tell its type";
+    guard.stop();
+    EXPECT_FALSE(guard.neededWriter()) << "the dialog opened the file to tell its type";
     EXPECT_EQ(type, QStringLiteral("dat File"));
 }
 

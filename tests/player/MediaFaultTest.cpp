@@ -2,6 +2,7 @@
 // in a folder that has gone, a pipe. The service's one error, nothing open,
 // nothing touched.
 #include "PlayerStrip.h"
+#include "PipeWriterGuard.h"
 #include "PlayerTestSupport.h"
 
 #include <QDir>
@@ -9,14 +10,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -71,39 +67,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, MediaFault, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // Another user can leave a named pipe called like a clip in a shared folder.
-// Opening it must not wait for a writer: if it does, writers come after a
-// while and keep coming, so that the test ends and says so.
+// Opening it must not wait for a writer.
 TEST(MediaFaultPipe, APipeNamedLikeAClipIsAnErrorWithoutWaiting)
 {
     MediaFolder media;
     const QString path = media.path("song.wav");
     const QByteArray name = QFile::encodeName(path);
     ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
-    std::atomic<bool> opened{false};
-    std::atomic<bool> done{false};
-    std::atomic<bool> writerNeeded{false};
-    std::thread writer([&] {
-        for (int i = 0; i < 200 && !opened; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        writerNeeded = !opened;
-        while (writerNeeded && !done) {
-            if (const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
-                ::close(fd);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    });
+    PipeWriterGuard guard(name.toStdString());
     QWidget window;
     auto *strip = new PlayerStrip(&window);
     QSignalSpy failed(strip, &PlayerStrip::failed);
 
     strip->setFileName(path);
     strip->open();
-    opened = true;
     const bool reported = eventually([&] { return failed.count() > 0; });
-    done = true;
-    writer.join();
+    guard.stop();
 
-    EXPECT_FALSE(writerNeeded) << "opening the pipe waited for a writer";
+    EXPECT_FALSE(guard.neededWriter()) << "opening the pipe waited for a writer";
     ASSERT_TRUE(reported);
     EXPECT_EQ(failed[0][0].toString().toStdString(),
               QStringLiteral("Could not open file \"%1\" for reading.").arg(path).toStdString());
