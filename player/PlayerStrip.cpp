@@ -10,7 +10,11 @@
 #include <QPainter>
 #include <qdrawutil.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -126,12 +130,29 @@ private:
 
 // The service opens its file on this thread, and opening a named pipe waits
 // for a writer: a pipe (or a device, or a socket) named like a clip in a
-// shared folder would hold up the whole window. Folders it reports itself.
-bool wouldHoldUpOpening(const QString &path)
+// shared folder, or swapped in for the clip a moment later, would hold up the
+// whole window. So the name is opened here without waiting, and the service
+// gets the file that was opened (through /proc) when it is a regular one.
+// What could not be opened, and folders, the service reports in its words.
+struct OpenedClip {
+    int fd = -1;           // the regular file, for the service to read
+    bool refused = false;  // a pipe, device or socket
+};
+
+OpenedClip openClip(const QString &path)
 {
+    OpenedClip clip;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return clip;
     struct stat file {};
-    return ::stat(QFile::encodeName(path).constData(), &file) == 0 && !S_ISREG(file.st_mode) &&
-           !S_ISDIR(file.st_mode);
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && ::access("/proc/self/fd", X_OK) == 0) {
+        clip.fd = fd;
+        return clip;
+    }
+    clip.refused = !S_ISDIR(file.st_mode);
+    ::close(fd);
+    return clip;
 }
 
 }  // namespace
@@ -167,7 +188,12 @@ void PlayerStrip::startDevice(MediaService &service)
 // one loads can keep the service from ever reporting that the next file is
 // damaged. Never called from the device's own events (errors reach the
 // page queued), so deleting it here is safe.
-void PlayerStrip::retireDevice() { device_.reset(); }
+void PlayerStrip::retireDevice()
+{
+    device_.reset();
+    if (sourceFd_ >= 0)
+        ::close(std::exchange(sourceFd_, -1));
+}
 
 VideoPanel *PlayerStrip::display() const { return display_; }
 
@@ -196,11 +222,13 @@ void PlayerStrip::open()
     MediaService &service = mediaService();
     retireDevice();
     startDevice(service);
-    if (wouldHoldUpOpening(fileName_)) {
+    const OpenedClip clip = openClip(fileName_);
+    if (clip.refused) {
         reportError(QStringLiteral("Could not open file \"%1\" for reading.").arg(fileName_));
         return;
     }
-    device_->setSource(fileName_);
+    sourceFd_ = clip.fd;
+    device_->setSource(clip.fd >= 0 ? QStringLiteral("/proc/self/fd/%1").arg(clip.fd) : fileName_);
 }
 
 void PlayerStrip::close()

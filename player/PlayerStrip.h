@@ -85,6 +85,7 @@ private:
     std::unique_ptr<MediaDevice> device_;
     FrameworkCheck frameworkCheck_;
     QString fileName_;
+    int sourceFd_ = -1;  // the open file the service plays, see open()
     QPointer<VideoPanel> display_;
     std::array<QAbstractButton *, PlayerButtonCount> buttons_{};
     // The service often sends several errors for one failure, some after

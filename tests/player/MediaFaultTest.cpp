@@ -6,6 +6,7 @@
 #include "PlayerTestSupport.h"
 
 #include <QDir>
+#include <QMediaPlayer>
 #include <QSignalSpy>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -90,6 +91,36 @@ TEST(MediaFaultPipe, APipeNamedLikeAClipIsAnErrorWithoutWaiting)
               QStringLiteral("Could not open file \"%1\" for reading.").arg(path).toStdString());
     EXPECT_EQ(strip->mode(), PlayerMode::NotOpen);
     EXPECT_TRUE(enabledButtons(*strip).empty());
+}
+
+// The name is judged once, by opening it; the service then reads that open
+// file, whatever the name stands for a moment later (another user may swap a
+// pipe in for the clip in a shared folder).
+TEST(MediaFaultPipe, TheServiceReadsTheFileThatWasCheckedNotTheName)
+{
+    MediaFolder media;
+    const QString clip = media.copy("tone.wav", "song.wav");
+    QWidget window;
+    auto *strip = new PlayerStrip(&window);
+    strip->setFileName(clip);
+    strip->open();
+    auto *player = strip->findChild<QMediaPlayer *>();
+    ASSERT_NE(player, nullptr);
+    const QByteArray read = QFile::encodeName(player->source().toLocalFile());
+    const QByteArray named = QFile::encodeName(clip);
+    ASSERT_NE(read, named);
+    struct stat before {}, reading {}, afterSwap {};
+    ASSERT_EQ(::stat(named.constData(), &before), 0);
+    ASSERT_EQ(::stat(read.constData(), &reading), 0);
+    EXPECT_EQ(reading.st_ino, before.st_ino);
+
+    const QByteArray pipe = QFile::encodeName(media.path("pipe"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    ASSERT_EQ(::rename(pipe.constData(), named.constData()), 0);
+    ASSERT_EQ(::stat(read.constData(), &afterSwap), 0);
+    EXPECT_TRUE(S_ISREG(afterSwap.st_mode));
+    EXPECT_EQ(afterSwap.st_ino, before.st_ino);
+    EXPECT_TRUE(eventually([&] { return strip->mode() == PlayerMode::Stopped; })) << "the clip loads";
 }
 
 } // namespace
