@@ -146,11 +146,13 @@ OpenedClip openClip(const QString &path)
     if (fd < 0)
         return clip;
     struct stat file {};
-    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && ::access("/proc/self/fd", X_OK) == 0) {
+    const bool statted = ::fstat(fd, &file) == 0;
+    // Without /proc the service gets the name, as it always did.
+    if (statted && S_ISREG(file.st_mode) && ::access("/proc/self/fd", X_OK) == 0) {
         clip.fd = fd;
         return clip;
     }
-    clip.refused = !S_ISDIR(file.st_mode);
+    clip.refused = !statted || (!S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode));
     ::close(fd);
     return clip;
 }
