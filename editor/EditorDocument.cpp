@@ -10,12 +10,9 @@
 #include <QStatusBar>
 #include <QTextCharFormat>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -37,8 +34,6 @@ const QString SaveFilter = QStringLiteral(
 constexpr FileDialogOptions SaveOptions{.overwritePrompt = true, .createPrompt = true,
                                         .pathMustExist = true, .noReadOnlyReturn = true};
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 [[noreturn]] void fail(const char *what, const QString &path, const QString &reason)
 {
     throw PlatformError(QStringLiteral("%1 \"%2\". %3").arg(QLatin1String(what), path, reason));
@@ -47,25 +42,18 @@ QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(er
 QByteArray readFile(const QString &path)
 {
     // A folder, a pipe or a device is no document, and waiting at a pipe would
-    // hold the window forever. The name is opened without waiting and judged
+    // hold the window forever: the name is opened without waiting and judged
     // by what was opened, so a pipe put in its place meanwhile changes nothing.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        fail("Cannot open file", path, systemReason(errno));
-    struct stat status {};
-    const bool statted = ::fstat(fd, &status) == 0;
-    if (!statted || !S_ISREG(status.st_mode)) {
-        const int error = statted ? 0 : errno;
-        ::close(fd);
-        fail("Cannot open file", path,
-             !statted                 ? systemReason(error)
-             : S_ISDIR(status.st_mode) ? systemReason(EISDIR)
-                                       : QStringLiteral("Not a regular file"));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FolderEntry where;
+    OpenedSource source;
+    int error = where.open(QFile::encodeName(path).toStdString());
+    if (error == 0)
+        error = OpenSource(where, {}, source);
+    if (error != 0)
+        fail("Cannot open file", path, QString::fromLocal8Bit(FileErrorText(error)));
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!file.open(source.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(source.fd);
         fail("Cannot open file", path, file.errorString());
     }
     QByteArray bytes = file.readAll();

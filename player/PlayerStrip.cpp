@@ -1,6 +1,7 @@
 #include "PlayerStrip.h"
 
 #include "ErrorDisplay.h"
+#include "FileReplace.h"
 #include "MediaFramework.h"
 #include "VideoPanel.h"
 
@@ -10,8 +11,6 @@
 #include <QPainter>
 #include <qdrawutil.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -136,24 +135,25 @@ private:
 // What could not be opened, and folders, the service reports in its words.
 struct OpenedClip {
     int fd = -1;           // the regular file, for the service to read
-    bool refused = false;  // a pipe, device or socket
+    bool refused = false;  // a pipe, device or socket, or swapped while looked at
 };
 
 OpenedClip openClip(const QString &path)
 {
     OpenedClip clip;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    FolderEntry where;
+    OpenedSource source;
+    int error = where.open(QFile::encodeName(path).toStdString());
+    if (error == 0)
+        error = OpenSource(where, {}, source);
+    clip.refused = error == NotARegularFile || error == ChangedDuringRun;
+    if (error != 0)
         return clip;
-    struct stat file {};
-    const bool statted = ::fstat(fd, &file) == 0;
     // Without /proc the service gets the name, as it always did.
-    if (statted && S_ISREG(file.st_mode) && ::access("/proc/self/fd", X_OK) == 0) {
-        clip.fd = fd;
-        return clip;
-    }
-    clip.refused = !statted || (!S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode));
-    ::close(fd);
+    if (::access("/proc/self/fd", X_OK) == 0)
+        clip.fd = source.fd;
+    else
+        ::close(source.fd);
     return clip;
 }
 
