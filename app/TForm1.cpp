@@ -20,6 +20,7 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -536,6 +537,27 @@ void TForm1::createMenuItems()
     About1 = item(Help1, "About1", "About", 15);
 }
 
+namespace {
+
+// Whether a user can reach a menu item: it shows, and so does every menu on
+// the way to it. A hidden menu's items are still in the accessibility tree,
+// and an assistive tool could press one on a page that does not offer it.
+bool reachable(const QAction *item)
+{
+    if (!item->isVisible())
+        return false;
+    bool inMenu = false;
+    for (QObject *owner : item->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(owner)) {
+            inMenu = true;
+            if (reachable(menu->menuAction()))
+                return true;
+        }
+    return !inMenu;
+}
+
+} // namespace
+
 template <class Sender, class Signal>
 void TForm1::on(Sender *sender, Signal signal, void (TForm1::*handler)(QObject *))
 {
@@ -550,6 +572,9 @@ void TForm1::on(Sender *sender, Signal signal, void (TForm1::*handler)(QObject *
         sender, signal, this,
         guarded(*prompts_,
                 [this, sender, handler] {
+                    if constexpr (std::is_base_of_v<QAction, Sender>)
+                        if (!reachable(sender))
+                            return;
                     finishCreation();
                     (this->*handler)(sender);
                 }),

@@ -41,6 +41,16 @@ QStringList actionsOf(QObject *object)
     return actions ? actions->actionNames() : QStringList();
 }
 
+// A menu's item as assistive technology lists it, by its caption.
+QAccessibleInterface *menuItem(QMenu *menu, const char *caption)
+{
+    QAccessibleInterface *list = accessible(menu);
+    for (int i = 0; list && i < list->childCount(); ++i)
+        if (list->child(i)->text(QAccessible::Name) == QString::fromUtf8(caption))
+            return list->child(i);
+    return nullptr;
+}
+
 // Asks for a press as a screen reader does; it is carried out from the event loop.
 void requestPress(QObject *object)
 {
@@ -258,12 +268,7 @@ TEST(Accessibility, AMenuItemsPressIsCarriedOutFromTheEventLoop)
 {
     Scripted s;
     prepare(s, EditorPage);
-    QAccessibleInterface *menu = accessible(s.form.CPUtype1);
-    ASSERT_NE(menu, nullptr);
-    QAccessibleInterface *item = nullptr;
-    for (int i = 0; i < menu->childCount(); ++i)
-        if (menu->child(i)->text(QAccessible::Name) == QStringLiteral("Processor family"))
-            item = menu->child(i);
+    QAccessibleInterface *item = menuItem(s.form.CPUtype1, "Processor family");
     ASSERT_NE(item, nullptr);
     ASSERT_NE(item->actionInterface(), nullptr);
 
@@ -272,6 +277,37 @@ TEST(Accessibility, AMenuItemsPressIsCarriedOutFromTheEventLoop)
     QCoreApplication::processEvents();
     ASSERT_EQ(s.prompts->messages.size(), 1u);
     EXPECT_EQ(s.prompts->messages[0].caption, QStringLiteral("Processor type"));
+}
+
+// A hidden menu's items stay in the tree an assistive tool reads; a press of
+// one, or of a hidden item, does nothing on a page that does not offer it.
+TEST(Accessibility, NoMenuCommandWhereTheItemIsHidden)
+{
+    struct Case {
+        const char *what;
+        std::vector<Handler> page;
+        QMenu *TForm1::*menu;
+        const char *item;
+    };
+    const Case cases[] = {
+        {"About, hidden in Help on the Coding page", CodingPage, &TForm1::Help1, "About"},
+        {"File > Open on the Coding page", CodingPage, &TForm1::File1, "Open..."},
+        {"CPU type on the Start page", StartPage, &TForm1::CPUtype1, "Processor family"},
+        {"File > New on the About page", AboutPage, &TForm1::File1, "New"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Scripted s;
+        prepare(s, c.page);
+        s.form.RichEdit1->setPlainText(QStringLiteral("kept"));
+        const QStringList before = state(s);
+        QAccessibleInterface *item = menuItem(s.form.*c.menu, c.item);
+        ASSERT_NE(item, nullptr);
+        item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(state(s), before);
+        EXPECT_EQ(s.form.RichEdit1->toPlainText(), QStringLiteral("kept"));
+    }
 }
 
 TEST(Accessibility, TheStatusTextIsTheStatusLabelsText)
