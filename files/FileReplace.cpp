@@ -477,6 +477,10 @@ int FileReplacement::takeName()
     const bool taken = ::fstatat(folder, target, &now, AT_SYMLINK_NOFOLLOW) == 0;
     if (taken && exists_ && !sameFile(now, existing_))
         return ChangedDuringRun;
+    // Planted there during the run by another user: refused as at the start,
+    // not left to the sticky folder's rename rule ("Operation not permitted").
+    if (taken && !exists_ && !sharedFolderAllows(folder, now))
+        return S_ISLNK(now.st_mode) ? UnsafeLink : UnsafeFile;
     if (taken && !rules_.overwrite)
         return EEXIST;
 

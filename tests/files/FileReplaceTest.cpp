@@ -195,6 +195,49 @@ TEST_F(FileReplaceTest, AFilePlantedInASharedFolderIsWrittenOnlyWhenTheKernelWou
     }
 }
 
+// What another user plants at a free name while the content is written is
+// refused by what it is, and left as it is, with nothing else left behind.
+TEST_F(FileReplaceTest, AnEntryPlantedDuringTheRunIsRefusedByWhatItIs)
+{
+    if (!root())
+        GTEST_SKIP() << "needs root to act as two users";
+    struct Case {
+        const char *name;
+        bool link;
+        int refusal;
+    };
+    const Case cases[] = {
+        {"a file", false, UnsafeFile},
+        {"a link", true, UnsafeLink},
+    };
+    const std::string shared = sharedFolder("tmp", Daemon);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = shared + "/out.qvk";
+        const std::string victim = path("victim's settings");
+        writeAll(victim, "the victim's settings\n");
+        {
+            FolderEntry where;
+            ASSERT_EQ(where.open(target), 0);
+            FileReplacement file;
+            ASSERT_EQ(file.begin(std::move(where), WindowRules), 0);
+            ASSERT_EQ(::write(file.fd(), "secret\n", 7), 7);
+            ASSERT_TRUE(AsOtherUser(Nobody, Nobody, [&] {
+                if (c.link)
+                    return ::symlink(victim.c_str(), target.c_str()) == 0;
+                const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                return fd >= 0 && ::close(fd) == 0;
+            }));
+            EXPECT_EQ(file.commit(), c.refusal);
+        }
+        const auto expected = c.link ? std::map<std::string, std::string>{{"out.qvk", "-> " + victim}}
+                                     : std::map<std::string, std::string>{{"out.qvk", ""}};
+        EXPECT_EQ(listing(shared), expected);
+        EXPECT_EQ(readAll(victim), "the victim's settings\n");
+        ASSERT_EQ(::unlink(target.c_str()), 0);
+    }
+}
+
 // A FIFO planted at the target's name, or given as the source, is refused at
 // once: nothing waits for a reader or writer, and no byte goes into it.
 TEST_F(FileReplaceTest, APlantedFifoIsRefusedWithoutBlocking)
