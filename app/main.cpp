@@ -4,7 +4,9 @@
 #include "Application.h"
 #include "ErrorDisplay.h"
 #include "Fonts.h"
+#include "Lzss.h"
 #include "QtPrompts.h"
+#include "StandardStreams.h"
 #include "TForm1.h"
 
 #include <QByteArray>
@@ -61,9 +63,20 @@ void holdStartUpMessage(QtMsgType type, const QMessageLogContext &context, const
     std::_Exit(1);
 }
 
+// Standard error as Qt would write it, but a full or broken pipe there must
+// not stop the window or end it with unsaved work.
+std::FILE *messageStream = nullptr;
+
+void passMessageOn(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    const QByteArray line = (qFormatLogMessage(type, context, text) + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), messageStream);
+}
+
 void passHeldMessagesOn()
 {
-    qInstallMessageHandler(nullptr);
+    messageStream = OpenUnwaitingStream(STDERR_FILENO);
+    qInstallMessageHandler(messageStream ? passMessageOn : nullptr);
     const std::lock_guard lock(heldMessagesLock);
     messagesPassedOn = true;
     for (HeldMessage &m : heldMessages) {
@@ -77,6 +90,12 @@ void passHeldMessagesOn()
 
 int main(int argc, char **argv)
 {
+    // A closed standard descriptor would be taken by the window system's
+    // connection, and the coder's lines written into it.
+    OpenClosedStandardDescriptors();
+    // The coder's lines go to standard output, which may be a pipe that
+    // nobody reads or nobody is left to read.
+    SetDiagnostics(OpenUnwaitingStream(STDOUT_FILENO));
     // Without a display Qt aborts with a long message and a core dump.
     if (!displayNamed()) {
         std::fprintf(stderr, "quillvane: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)\n");

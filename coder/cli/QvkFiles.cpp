@@ -3,12 +3,14 @@
 #include "CodecRun.h"
 #include "FileReplace.h"
 #include "Lzss.h"
+#include "StandardStreams.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,22 +28,11 @@ constexpr std::size_t SuffixLength = 4;
 constexpr int CleanedUpSignals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
 
-// Standard descriptors that were closed when qvk started (then on /dev/null).
-bool Closed[3] = {};
-
-// A closed standard descriptor would be handed to the next file opened: the
-// error lines (or, with -v, the progress lines) would then be written into a
-// coded file. /dev/null takes its place instead, and a run that would read or
-// write it fails.
-void openClosedStandardDescriptors()
-{
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            Closed[fd] = true;
-            ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-        }
-    }
-}
+// Standard descriptors that were closed when qvk started. Opened on
+// /dev/null, so that the error lines (or, with -v, the progress lines) are not
+// written into a coded file that took the number; a run that would read or
+// write one of them fails.
+std::array<bool, 3> Closed{};
 
 void report(const std::string &name, const std::string &reason)
 {
@@ -53,7 +44,7 @@ void reportErrno(const std::string &name, int error) { report(name, FileErrorTex
 // False, after saying so, when the standard descriptor `fd` was closed.
 bool standardOpen(int fd)
 {
-    if (!Closed[fd])
+    if (!Closed[static_cast<std::size_t>(fd)])
         return true;
     reportErrno(fd == STDIN_FILENO ? "stdin" : "stdout", EBADF);
     return false;
@@ -333,7 +324,7 @@ std::string PrintableName(const std::string &name)
 
 int RunQvk(const QvkOptions &options)
 {
-    openClosedStandardDescriptors();
+    Closed = OpenClosedStandardDescriptors();
     const ReplaceSignals cleanedUp(CleanedUpSignals, std::size(CleanedUpSignals));
     // Past a file-size limit, write(2) then fails with EFBIG and the run is
     // reported and cleaned up like any other write error, instead of the

@@ -5,7 +5,8 @@ this runs in (dbus-run-session), then the program with Qt's bridge forced on.
 Without a mouse or keyboard it walks every page by pressing the picture
 buttons' actions, reads what each page shows, opens a file through the real
 open dialog, reads the status text, checks the tool bar, the find dialog and
-the message boxes, and quits through the exit question.
+the message boxes, codes a file, and quits through the exit question. Its
+standard output is a pipe that nobody reads.
 
 One rule runs over every window it meets: a shown control is named, a shown
 button that is enabled offers Press. Everything that breaks it, and every page
@@ -122,7 +123,8 @@ class Session:
         self.spawn(["/usr/libexec/at-spi2-registryd"])
         self.desktop = wait_until("the registry", lambda: Atspi.get_desktop(0))
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
-        self.program = self.spawn([program], env=env, cwd=folder)
+        # Its standard output is a pipe that is never read.
+        self.program = self.spawn([program], env=env, cwd=folder, stdout=subprocess.PIPE)
         self.app = wait_until("the program on the bus", self.find_app)
 
     def start_display(self):
@@ -142,8 +144,8 @@ class Session:
         os.environ["DISPLAY"] = ":" + number.decode().strip()
 
     def spawn(self, command, **options):
-        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, **options)
+        options = dict(dict(stdout=subprocess.DEVNULL), **options)
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **options)
         self.processes.append(process)
         return process
 
@@ -329,6 +331,21 @@ class Walk:
             if find(box, "label", "Введите имя файла для кодирования") is None:
                 self.problems.append(f"ERROR box: its text cannot be read: {box}")
         self.visit("ERROR", "ERROR box", close="OK", inspect=readable)
+
+        # A real run, whose lines fill the program's standard output, a pipe
+        # that nobody reads: the run still ends, and the window still answers.
+        source = os.path.join(self.folder, "source.bin")
+        with open(source, "wb") as out:
+            for i in range(400_000):
+                out.write(b"line %d of a file to code\n" % i)
+        target = os.path.join(self.folder, "source.qvk")
+        coding = self.main_window()
+        type_into(find(coding, "text", "File to code"), source)
+        type_into(find(coding, "text", "Coded file to write"), target)
+        press(self.button(coding, "Bebin coding"))
+        self.visit("End Coding", "End Coding box", close="OK")
+        if not os.path.getsize(target):
+            self.problems.append("Coding page: the coded file is empty")
 
         press(self.button(self.main_window(), "<<Back"))
         self.on_page("Start page after Coding", self.START)
