@@ -75,7 +75,7 @@ public:
 
     void setSource(const QString &path) override
     {
-        stopped_ = false;
+        stopped_ = atEnd_ = false;
         player_->setSource(QUrl::fromLocalFile(path));
     }
 
@@ -106,14 +106,14 @@ public:
     }
 
     bool isPaused() const override { return player_->playbackState() == QMediaPlayer::PausedState && !stopped_; }
-    bool atEndOfMedia() const override { return player_->mediaStatus() == QMediaPlayer::EndOfMedia; }
-    qint64 position() const override { return player_->position(); }
+    bool atEndOfMedia() const override { return atEnd_ || player_->mediaStatus() == QMediaPlayer::EndOfMedia; }
+    qint64 position() const override { return atEnd_ ? player_->duration() : player_->position(); }
     qint64 duration() const override { return player_->duration(); }
     bool hasVideo() const override { return player_->hasVideo(); }
 
     void play() override
     {
-        stopped_ = false;
+        stopped_ = atEnd_ = false;
         player_->play();
     }
     void pause() override
@@ -133,13 +133,27 @@ public:
         if (changed_)
             changed_();  // from paused, the playback state itself stays
     }
-    void setPosition(qint64 ms) override { player_->setPosition(ms); }
+    // Played to its end, the service has stopped, and a move would show no
+    // frame: paused first, it shows the frame at the new place. The mode
+    // stays Stopped. A move to the very end finds no frame to show either, so
+    // it goes to the last one, and the device stands at the end meanwhile.
+    void setPosition(qint64 ms) override
+    {
+        if (player_->playbackState() == QMediaPlayer::StoppedState) {
+            stopped_ = true;
+            player_->pause();
+        }
+        const qint64 end = player_->duration();
+        atEnd_ = end > 0 && ms >= end;
+        player_->setPosition(atEnd_ ? end - 1 : ms);
+    }
 
 private:
     QObject *owner_;
     QMediaPlayer *player_;
     std::function<void()> changed_;
     bool stopped_ = false;
+    bool atEnd_ = false;  // moved to the end, showing the last frame
 };
 
 class Service final : public MediaService {

@@ -162,4 +162,28 @@ TEST_F(VideoOnScreen, LeavingThePageWhilePlayingShowsTheStartPageAndComingBackTh
     EXPECT_EQ(s.form.MediaPlayer1->mode(), PlayerMode::Playing);
 }
 
+// A move shows the frame at its new place in every mode: Next the clip's
+// last frame, and after the clip has played to its end, Prev its first.
+TEST_F(VideoOnScreen, MovesShowTheFrameAtTheNewPlace)
+{
+    clickOn(s.form, s.form.Image11);
+    ASSERT_NO_FATAL_FAILURE(open("colours.avi"));
+    click(PlayerButton::Play);
+    ASSERT_TRUE(showsPicture(Red));
+    click(PlayerButton::Pause);
+    ASSERT_TRUE(eventually([&] { return s.form.MediaPlayer1->mode() == PlayerMode::Paused; }));
+    click(PlayerButton::Next);
+    EXPECT_TRUE(showsPicture(Blue)) << "Next from red; centre " << qPrintable(centreOfLast());
+
+    // Play from the end starts again, and plays to the end this time.
+    click(PlayerButton::Play);
+    EXPECT_TRUE(showsPicture(Red)) << "centre " << qPrintable(centreOfLast());
+    ASSERT_TRUE(eventually([&] { return s.form.MediaPlayer1->mode() == PlayerMode::Stopped; }));
+    EXPECT_TRUE(showsPicture(Blue)) << "the last frame stays; centre " << qPrintable(centreOfLast());
+    click(PlayerButton::Prev);
+    EXPECT_TRUE(showsPicture(Red)) << "Prev after the end; centre " << qPrintable(centreOfLast());
+    EXPECT_EQ(s.form.MediaPlayer1->mode(), PlayerMode::Stopped);
+    playSeesRedThenBlue();
+}
+
 }  // namespace
