@@ -121,6 +121,10 @@ protected:
             drawGlyph(painter, kind_, centre + QPoint(1, 1), palette().color(QPalette::Light));
             drawGlyph(painter, kind_, centre, palette().color(QPalette::Dark));
         }
+        if (hasFocus()) {  // the classic dotted frame inside the button
+            painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+            painter.drawRect(rect().adjusted(3, 3, -4, -4));
+        }
     }
 
 private:

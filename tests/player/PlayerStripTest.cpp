@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVideoSink>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,29 @@ TEST_F(PlayerStripTest, DrawsItsButtonsInBlackAndWhite)
     const QAbstractButton *play = strip->button(Play);
     const QImage glyph = image.copy(play->geometry());
     EXPECT_EQ(glyph.pixel(play->rect().center()), grey.color(QPalette::ButtonText).rgb());
+}
+
+// The button that has the keyboard focus shows it, in the same black and
+// white: a keyboard user sees which button Space will press.
+TEST_F(PlayerStripTest, TheFocusedButtonShowsItHasTheFocus)
+{
+    QAbstractButton *play = strip->button(Play);
+    play->setEnabled(true);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    play->clearFocus();  // the window's activation gives the first button the focus
+    ASSERT_FALSE(play->hasFocus());
+    const QImage unfocused = play->grab().toImage();
+    play->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(eventually([&] { return play->hasFocus(); }));
+    const QImage focused = play->grab().toImage();
+    EXPECT_NE(focused, unfocused);
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            const QRgb colour = focused.pixel(x, y);
+            if (colour != unfocused.pixel(x, y))
+                EXPECT_EQ(colour & 0xffffff, play->palette().color(QPalette::ButtonText).rgb() & 0xffffff);
+        }
 }
 
 // Each stage acts on the device left by the one before.
