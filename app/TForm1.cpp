@@ -572,6 +572,8 @@ void TForm1::on(Sender *sender, Signal signal, void (TForm1::*handler)(QObject *
         sender, signal, this,
         guarded(*prompts_,
                 [this, sender, handler] {
+                    if (modalWindowAbove(this))
+                        return;
                     if constexpr (std::is_base_of_v<QAction, Sender>)
                         if (!reachable(sender))
                             return;

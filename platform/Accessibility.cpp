@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -13,6 +14,12 @@
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
+
+bool modalWindowAbove(const QWidget *control)
+{
+    const QWidget *modal = QApplication::activeModalWidget();
+    return modal && control && modal != control->window();
+}
 
 namespace {
 

@@ -13,6 +13,13 @@
 
 #include <thread>
 
+class QWidget;
+
+// Whether a box or dialog is open over the window of `control`. The window
+// takes no input meanwhile; an assistive tool's press still reaches its
+// controls, and is to be ignored then as a click would be.
+bool modalWindowAbove(const QWidget *control);
+
 // Registers the interfaces with Qt, before the first control is made; later
 // calls do nothing.
 void installAccessibility();

@@ -1,5 +1,6 @@
 #include "PlayerStrip.h"
 
+#include "Accessibility.h"
 #include "ErrorDisplay.h"
 #include "FileReplace.h"
 #include "MediaFramework.h"
@@ -249,6 +250,8 @@ QAbstractButton *PlayerStrip::button(PlayerButton which) const { return buttons_
 
 void PlayerStrip::press(PlayerButton which)
 {
+    if (modalWindowAbove(this))
+        return;
     bool doDefault = true;
     emit pressed(which, doDefault);
     if (doDefault)

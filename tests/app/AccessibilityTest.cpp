@@ -3,11 +3,15 @@
 // place does and nothing where a click cannot reach it, the tool bar's names
 // and presses, and the status text.
 
+#include "PlayerStrip.h"
 #include "PrintQString.h"
 #include "RichEditBox.h"
 #include "WindowFixture.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -308,6 +312,44 @@ TEST(Accessibility, NoMenuCommandWhereTheItemIsHidden)
         EXPECT_EQ(state(s), before);
         EXPECT_EQ(s.form.RichEdit1->toPlainText(), QStringLiteral("kept"));
     }
+}
+
+// While a box or dialog is open the window takes no clicks, and no press of
+// an assistive tool either; once it is closed, the same presses work.
+TEST(Accessibility, NoPressReachesTheWindowWhileABoxIsOpen)
+{
+    Scripted s;
+    prepare(s, EditorPage);
+    s.form.RichEdit1->setPlainText(QStringLiteral("kept"));
+    s.form.RichEdit1->document()->setModified(false);
+    QSignalSpy stripPresses(s.form.MediaPlayer1, &PlayerStrip::pressed);
+    QAbstractButton *play = s.form.MediaPlayer1->button(PlayerButton::Play);
+    const auto pressEverything = [&] {
+        requestPress(s.form.ToolButton1);                                               // New
+        menuItem(s.form.CPUtype1, "Processor family")->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        pressAndWait(control(s.form, "Label1"));                                        // <<Back
+        play->setEnabled(true);
+        accessible(play)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(300);  // Qt's own buttons press as an animated click
+    };
+
+    {
+        QDialog box(&s.form);
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &box);
+        const QStringList before = state(s);
+        pressEverything();
+        EXPECT_EQ(state(s), before);
+        EXPECT_EQ(s.form.RichEdit1->toPlainText(), QStringLiteral("kept"));
+        EXPECT_EQ(stripPresses.count(), 0);
+    }
+    pressEverything();
+    EXPECT_TRUE(s.form.RichEdit1->document()->isEmpty()) << "New";
+    EXPECT_EQ(s.prompts->messages.size(), 1u) << "Processor family";
+    EXPECT_TRUE(s.form.Image2->isVisible()) << "<<Back";
+    EXPECT_EQ(stripPresses.count(), 1);
 }
 
 TEST(Accessibility, TheStatusTextIsTheStatusLabelsText)
