@@ -105,13 +105,30 @@ public:
     }
 
     int chosenFileType() const { return fileTypes_->currentIndex(); }
+    const QString &chosenFile() const { return chosen_; }
 
     void accept() override
     {
+        QLineEdit *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString typed = name->text();
+        // Qt reads quotes in the typed name as a list of several names, and
+        // would choose another file; one file is chosen here, named as typed.
+        if (typed.contains(QLatin1Char('"'))) {
+            const QString path = directory().absoluteFilePath(typed);
+            if (QFileInfo(path).isDir()) {
+                setDirectory(path);
+                name->clear();
+            } else if (confirms(path)) {
+                chosen_ = path;
+                QDialog::accept();
+            }
+            return;
+        }
         const QStringList files = selectedFiles();
         // A folder is entered, not chosen; Qt does that.
         if (!files.isEmpty() && !QFileInfo(files.first()).isDir() && !confirms(files.first()))
             return;
+        chosen_ = files.isEmpty() ? QString() : files.first();
         QFileDialog::accept();
     }
 
@@ -186,6 +203,7 @@ private:
     const QList<FileFilter> rows_;
     const FileDialogOptions options_;
     QComboBox *fileTypes_ = nullptr;
+    QString chosen_;
 };
 
 } // namespace
@@ -214,9 +232,9 @@ QString refusalOf(const FileDialogOptions &options, const QString &path)
 std::optional<QString> runFileDialog(FileDialog &dialog, QWidget *parent)
 {
     ProgramFileDialog qt(dialog, parent);
-    if (qt.exec() != QDialog::Accepted || qt.selectedFiles().isEmpty())
+    if (qt.exec() != QDialog::Accepted || qt.chosenFile().isEmpty())
         return std::nullopt;
-    dialog.fileName = qt.selectedFiles().first();
+    dialog.fileName = qt.chosenFile();
     dialog.filterIndex = qt.chosenFileType();
     return dialog.fileName;
 }

@@ -260,6 +260,34 @@ TEST_F(QtFileDialogTest, OpenDialogTakesANameThatDoesNotExist)
     EXPECT_EQ(acceptText.remove('&'), "Open");
 }
 
+// Qt reads quotes in a typed name as a list of several names; one file is
+// chosen here, and a name with quotes in it is that file, not another one.
+TEST_F(QtFileDialogTest, TakesATypedNameWithQuotesAsTyped)
+{
+    touch(path("x.txt"));
+    touch(path("dq\"x.txt"));
+    const QString cases[] = {"dq\"x.txt", path("my \"quoted\" name.txt"), "\"x.txt\""};
+    for (const QString &typed : cases) {
+        SCOPED_TRACE(typed.toStdString());
+        FileDialog dialog("OpenDialog1", FileDialog::Kind::Open, EditorRows);
+        dialog.fileName = path("start");
+        ModalScript script;
+        script.onDialog([&](QFileDialog &qt) {
+            if (!listedNames(qt, folder.path(), 2))
+                return false;
+            // Typed: with the focus in the name, which Qt then leaves as it is.
+            qt.activateWindow();
+            nameEdit(qt)->setFocus();
+            if (!nameEdit(qt)->hasFocus())
+                return false;
+            return typeAndAccept(qt, typed);
+        });
+        EXPECT_EQ(script.run([&] { return runFileDialog(dialog, nullptr); }),
+                  QDir(folder.path()).absoluteFilePath(typed));
+        EXPECT_TRUE(script.finished());
+    }
+}
+
 // The questions of the overwrite and create prompts, answered Yes or No. A No
 // leaves the dialog open, and the test cancels it then.
 TEST_F(QtFileDialogTest, AsksBeforeReplacingOrCreatingAndStaysOpenOnNo)
