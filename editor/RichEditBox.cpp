@@ -3,6 +3,39 @@
 #include "Fonts.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QTextDocumentFragment>
+
+namespace {
+
+// The selection as copied: the text and its HTML for other programs, made
+// when asked for, and the fragment itself for a paste within the program.
+// Qt's HTML of a part of a paragraph leaves out what equals its own default
+// font, so plain text pasted back into a box with a bold font came in bold.
+class CopiedText : public QMimeData {
+public:
+    explicit CopiedText(QTextDocumentFragment fragment) : fragment_(std::move(fragment)) {}
+
+    const QTextDocumentFragment &fragment() const { return fragment_; }
+
+    QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
+    bool hasFormat(const QString &type) const override { return formats().contains(type); }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType) const override
+    {
+        if (type == QLatin1String("text/plain"))
+            return fragment_.toPlainText();
+        if (type == QLatin1String("text/html"))
+            return fragment_.toHtml();
+        return {};
+    }
+
+private:
+    QTextDocumentFragment fragment_;
+};
+
+} // namespace
 
 RichEditBox::RichEditBox(QWidget *parent) : QTextEdit(parent)
 {
@@ -51,6 +84,22 @@ void RichEditBox::keyPressEvent(QKeyEvent *event)
         return;
     }
     QTextEdit::keyPressEvent(event);
+}
+
+QMimeData *RichEditBox::createMimeDataFromSelection() const
+{
+    return new CopiedText(textCursor().selection());
+}
+
+void RichEditBox::insertFromMimeData(const QMimeData *source)
+{
+    const auto *copied = dynamic_cast<const CopiedText *>(source);
+    if (!copied)
+        return QTextEdit::insertFromMimeData(source);
+    QTextCursor cursor = textCursor();
+    cursor.insertFragment(copied->fragment());
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }
 
 void RichEditBox::focusOutEvent(QFocusEvent *event)

@@ -2,7 +2,8 @@
 // RichEdit1: the editor's rich-text box. It behaves like the classic rich
 // edit control: the selection is drawn only while the box has the keyboard
 // focus, and the keys that belong to the window's commands (Ctrl+A is Undo
-// there) are never taken by the box itself.
+// there) are never taken by the box itself. Text copied and pasted within it
+// keeps its formatting.
 
 #include <QKeySequence>
 #include <QList>
@@ -23,6 +24,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     bool isLeftToShortcuts(const QKeyEvent &event) const;

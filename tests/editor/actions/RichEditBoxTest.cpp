@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTextCursor>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -48,6 +50,61 @@ TEST_F(RichEditBoxTest, TakesTextOfAnyLength)
     focusEditor();
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(editor->toPlainText().size(), text.size());
+}
+
+// Copied and pasted within the box, text keeps its own formatting, also
+// where that differs from the box's font: plain text stays plain in a bold
+// box. Other programs still get the text and its HTML.
+TEST_F(RichEditBoxTest, CopyAndPasteKeepTheTextsOwnFormatting)
+{
+    // As the font dialog gives it: the style by name too.
+    QFont boxFont(QStringLiteral("Liberation Sans"));
+    boxFont.setStyleName(QStringLiteral("Bold Italic"));
+    boxFont.setBold(true);
+    boxFont.setItalic(true);
+    boxFont.setUnderline(true);
+    editor->setFont(boxFont);
+    QTextCursor cursor(editor->document());
+    const auto add = [&cursor](const char *text, bool bold, bool italic, bool underline) {
+        QTextCharFormat format;
+        format.setFontFamilies({QStringLiteral("Arial")});
+        format.setFontPointSize(10);
+        format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(italic);
+        format.setFontUnderline(underline);
+        cursor.insertText(QString::fromLatin1(text), format);
+    };
+    add("plain ", false, false, false);
+    add("bold ", true, false, false);
+    add("italic ", false, true, false);
+    add("under", false, false, true);
+    const int length = editor->document()->characterCount() - 1;
+
+    // The line, as a user selects it, copied into a line of its own.
+    focusEditor();
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
+    editor->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "plain bold italic under");
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->html().contains("under"));
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Return);
+    editor->paste();
+
+    ASSERT_EQ(editor->toPlainText(), "plain bold italic under\nplain bold italic under");
+    for (int at = 0; at < length; ++at) {
+        QTextCursor original(editor->document()), copy(editor->document());
+        original.setPosition(at + 1);
+        copy.setPosition(length + 1 + at + 1);
+        SCOPED_TRACE(at);
+        // As shown and written: what the text does not say comes from the box's font.
+        const QFont shown = copy.charFormat().font().resolve(editor->document()->defaultFont());
+        const QFont meant = original.charFormat().font().resolve(editor->document()->defaultFont());
+        EXPECT_EQ(shown.bold(), meant.bold());
+        EXPECT_EQ(shown.italic(), meant.italic());
+        EXPECT_EQ(shown.underline(), meant.underline());
+        EXPECT_EQ(shown.families(), meant.families());
+    }
 }
 
 // What the box shows of its text, without the blinking caret.
