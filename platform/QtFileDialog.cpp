@@ -1,5 +1,7 @@
 #include "QtFileDialog.h"
 
+#include "Accessibility.h"
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -107,8 +109,18 @@ public:
     int chosenFileType() const { return fileTypes_->currentIndex(); }
     const QString &chosenFile() const { return chosen_; }
 
+    // The dialog's buttons take no press while one of its questions is open;
+    // an assistive tool could still press them.
+    void reject() override
+    {
+        if (!modalWindowAbove(this))
+            QFileDialog::reject();
+    }
+
     void accept() override
     {
+        if (modalWindowAbove(this))
+            return;
         QLineEdit *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         const QString typed = name->text();
         // Qt reads quotes in the typed name as a list of several names, and

@@ -59,6 +59,13 @@ public:
         return *this;
     }
 
+    // Lets the windows work on their own for `ticks` turns of the script.
+    ModalScript &pause(int ticks)
+    {
+        steps_.push_back([left = ticks](QWidget *) mutable { return --left <= 0; });
+        return *this;
+    }
+
     // Runs `show` (which opens the dialog) with the script answering.
     template <class Show>
     auto run(Show show)
@@ -338,6 +345,36 @@ TEST_F(QtFileDialogTest, AsksBeforeReplacingOrCreatingAndStaysOpenOnNo)
         EXPECT_EQ(chosen, c.chosen ? std::optional(path(c.name)) : std::nullopt);
         EXPECT_EQ(stayedOpen, !c.chosen);
     }
+}
+
+// While its question is open the dialog takes no press of its own buttons,
+// from an assistive tool either: it stays, and the answer decides.
+TEST_F(QtFileDialogTest, TakesNoPressWhileItsQuestionIsOpen)
+{
+    FileDialog dialog("SaveDialog1", FileDialog::Kind::Save, EditorRows, SaveOptions);
+    dialog.fileName = path("start");
+    QFileDialog *qt = nullptr;
+    QMessageBox *question = nullptr;
+    bool stayed = false;
+    ModalScript script;
+    script.onDialog([&](QFileDialog &shown) {
+        qt = &shown;
+        return typeAndAccept(shown, "new.txt");
+    });
+    script.onBox([&](QMessageBox &box) {
+        question = &box;
+        for (QAbstractButton *button : qt->findChild<QDialogButtonBox *>("buttonBox")->buttons())
+            QAccessible::queryAccessibleInterface(button)->actionInterface()->doAction(
+                QAccessibleActionInterface::pressAction());
+    });
+    script.pause(60);  // Qt's buttons press as an animated click
+    script.onBox([&](QMessageBox &box) {
+        stayed = qt->isVisible() && &box == question;
+        answer(box, QMessageBox::Yes);
+    });
+    EXPECT_EQ(script.run([&] { return runFileDialog(dialog, nullptr); }), path("new.txt"));
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(stayed);
 }
 
 TEST_F(QtFileDialogTest, RefusesAMissingFolderAndStaysOpen)
