@@ -235,6 +235,8 @@ TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(s
     scrollArea_ = new ClientArea(this);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setWidgetResizable(true);
+    // A Tab stop (its arrow keys scroll the page), with no words of its own.
+    scrollArea_->setAccessibleName(QStringLiteral("Window contents"));
     surface_ = new QWidget;
     surface_->setObjectName(QStringLiteral("ClientSurface"));
     surface_->setMinimumSize(ClientWidth, ClientHeight);
