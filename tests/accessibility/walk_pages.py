@@ -33,6 +33,7 @@ from gi.repository import Atspi, GLib  # noqa: E402
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 TIMEOUT = 15  # seconds for anything to appear on the bus
+RUN_TIMEOUT = 90  # for a coding run to end, also in a build with sanitizers
 
 # Pure containers: they show nothing of their own, so need no name.
 CONTAINERS = {"filler", "panel", "split pane", "layered pane", "scroll pane", "viewport", "frame"}
@@ -166,8 +167,8 @@ class Session:
                 result.setdefault(nodes[0].name, nodes)
         return result
 
-    def window(self, title):
-        return wait_until(f"the window {title!r}", lambda: self.windows().get(title))
+    def window(self, title, timeout=TIMEOUT):
+        return wait_until(f"the window {title!r}", lambda: self.windows().get(title), timeout)
 
     def gone(self, title):
         wait_until(f"{title!r} to close", lambda: title not in self.windows())
@@ -334,16 +335,17 @@ class Walk:
 
         # A real run, whose lines fill the program's standard output, a pipe
         # that nobody reads: the run still ends, and the window still answers.
+        # 7 MB give some 90 KB of progress lines, past the pipe's 64 KB.
         source = os.path.join(self.folder, "source.bin")
         with open(source, "wb") as out:
-            for i in range(400_000):
+            for i in range(250_000):
                 out.write(b"line %d of a file to code\n" % i)
         target = os.path.join(self.folder, "source.qvk")
         coding = self.main_window()
         type_into(find(coding, "text", "File to code"), source)
         type_into(find(coding, "text", "Coded file to write"), target)
         press(self.button(coding, "Bebin coding"))
-        self.visit("End Coding", "End Coding box", close="OK")
+        self.visit("End Coding", "End Coding box", close="OK", timeout=RUN_TIMEOUT)
         if not os.path.getsize(target):
             self.problems.append("Coding page: the coded file is empty")
 
@@ -387,10 +389,10 @@ class Walk:
         """The main window's shown objects."""
         return self.s.windows()["Quillvane"]
 
-    def visit(self, title, where, close, inspect=None):
+    def visit(self, title, where, close, inspect=None, timeout=TIMEOUT):
         """The window that is opening: the rule holds on it, then its button
         `close` closes it."""
-        nodes = self.s.window(title)
+        nodes = self.s.window(title, timeout)
         self.check(nodes, where)
         if inspect:
             inspect(nodes)
