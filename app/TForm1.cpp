@@ -735,6 +735,10 @@ void TForm1::perform(std::initializer_list<PageStep> steps)
         for (QAction *menu : step.menus)
             menu->setVisible(shown);
     }
+    // A hidden control keeps the keyboard focus unless it is taken away: keys
+    // typed on the next page would go on into the hidden editor.
+    if (const QWidget *focused = focusWidget(); focused && !focused->isVisible())
+        scrollArea_->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::Image2Click(QObject *)

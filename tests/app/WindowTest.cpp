@@ -425,6 +425,38 @@ TEST_P(WindowEitherWay, FocusMovesThroughTheWindowedControlsInTableOrder)
     EXPECT_EQ(visited, (std::vector<QWidget *>{f.Button2, f.Button3, f.Button4, f.Button5, f.Button6, f.Button7}));
 }
 
+// A page move that hides the control with the keyboard focus takes the focus
+// away from it: keys typed on the next page never reach the hidden editor.
+TEST(Window, KeysTypedAfterLeavingTheEditorDoNotReachIt)
+{
+    using Handler = void (TForm1::*)(QObject *);
+    const std::pair<const char *, Handler> moves[] = {
+        {"Code/Decode", &TForm1::CodeDecode1Click},
+        {"<<Back", &TForm1::Label1Click},
+        {"About", &TForm1::About1Click},
+    };
+    for (const auto &[what, move] : moves) {
+        SCOPED_TRACE(what);
+        Scripted s;
+        TForm1 &f = s.form;
+        showWindow(f);
+        f.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+        f.Image2Click(nullptr);
+        f.RichEdit1->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(f.RichEdit1->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "hello");
+
+        (f.*move)(nullptr);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused->isVisible()) << focused->objectName().toStdString();
+        QTest::keyClicks(focused, "XYZ");
+        QTest::keyClick(focused, Qt::Key_Tab);
+        EXPECT_EQ(f.RichEdit1->toPlainText(), QStringLiteral("hello"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, WindowEitherWay,
                          ::testing::Values(TForm1::Creation::Whole, TForm1::Creation::StartPageFirst),
                          [](const auto &info) {
