@@ -4,6 +4,8 @@
 #include "Fonts.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QClipboard>
 #include <QMimeData>
 #include <QPalette>
@@ -74,7 +76,8 @@ EditCommands::EditCommands(Prompts &prompts, RichEditBox *RichEdit1, const QList
 
     // Availability follows every change it depends on, which is what an
     // update on each idle moment would see.
-    connect(qApp, &QApplication::focusChanged, this, &EditCommands::updateActions);
+    editorFocused_ = RichEdit1_->hasFocus();
+    connect(qApp, &QApplication::focusChanged, this, &EditCommands::focusMoved);
     connect(RichEdit1_, &QTextEdit::selectionChanged, this, &EditCommands::updateActions);
     connect(RichEdit1_->document(), &QTextDocument::undoAvailable, this, &EditCommands::updateActions);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &EditCommands::updateActions);
@@ -96,9 +99,19 @@ QAction *EditCommands::addEditAction(const QString &name, const QString &caption
     return action;
 }
 
+// A menu opened from the keyboard takes the keyboard for its turn, and gives
+// it back when it closes: the editor is still what the commands act on, as
+// when the menu is opened with the mouse.
+void EditCommands::focusMoved(QWidget *, QWidget *to)
+{
+    if (!qobject_cast<QMenuBar *>(to) && !qobject_cast<QMenu *>(to))
+        editorFocused_ = to == RichEdit1_;
+    updateActions();
+}
+
 void EditCommands::updateActions()
 {
-    const bool focused = RichEdit1_->hasFocus();
+    const bool focused = editorFocused_;
     const bool selected = RichEdit1_->textCursor().hasSelection();
     EditUndo1->setEnabled(focused && RichEdit1_->document()->isUndoAvailable());
     EditCut1->setEnabled(focused && selected);

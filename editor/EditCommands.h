@@ -53,8 +53,11 @@ private:
                            const QIcon &glyph, const QKeySequence &shortcut,
                            void (QTextEdit::*command)());
     void updateActions();
+    void focusMoved(QWidget *from, QWidget *to);
 
     Prompts &prompts_;
     RichEditBox *RichEdit1_;
     QWidget *mainWindow_;
+    // Whether the editor has the keyboard, the menus' own turns with it aside.
+    bool editorFocused_ = false;
 };

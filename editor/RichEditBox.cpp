@@ -104,9 +104,10 @@ void RichEditBox::insertFromMimeData(const QMimeData *source)
 
 void RichEditBox::focusOutEvent(QFocusEvent *event)
 {
-    // An open menu borrows the keys but the box keeps the focus, so the
-    // selection that Cut or Copy will act on stays in sight.
-    if (event->reason() == Qt::PopupFocusReason)
+    // An open menu, or the menu bar reached by Alt, borrows the keys but the
+    // box keeps the focus, so the selection that Cut or Copy will act on
+    // stays in sight.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::MenuBarFocusReason)
         return;
     QTextEdit::focusOutEvent(event);
 }

@@ -2,7 +2,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+
+#include <vector>
 
 namespace {
 
@@ -80,6 +85,44 @@ TEST_F(EditActions, CutAndCopyNeedTheFocusAndASelection)
         EXPECT_EQ(commands->EditCut1->isEnabled(), c.enabled) << c.name;
         EXPECT_EQ(commands->EditCopy1->isEnabled(), c.enabled) << c.name;
     }
+}
+
+// A menu opened from the keyboard (Alt, or Alt and its letter) takes the
+// keyboard to the menu bar and then the menu; the commands still act on the
+// editor then, as from a menu opened with the mouse.
+TEST_F(EditActions, StayAvailableInAMenuOpenedFromTheKeyboard)
+{
+    editor->setPlainText("abc def");
+    setClipboardText("clip");
+    QMenuBar bar(window.get());
+    QMenu *edit = bar.addMenu("&Edit");
+    edit->addActions({commands->EditUndo1, commands->EditCut1, commands->EditCopy1, commands->EditPaste1});
+    bar.show();
+    focusEditor();
+    QTest::keyClicks(editor, "x");
+    select(4, 7);
+    const auto available = [&] {
+        return std::vector<bool>{commands->EditUndo1->isEnabled(), commands->EditCut1->isEnabled(),
+                                 commands->EditCopy1->isEnabled(), commands->EditPaste1->isEnabled()};
+    };
+    const std::vector<bool> all(4, true);
+    ASSERT_EQ(available(), all);
+
+    bar.setFocus(Qt::MenuBarFocusReason);
+    ASSERT_TRUE(bar.hasFocus());
+    EXPECT_EQ(available(), all) << "the menu bar has the keyboard";
+    edit->popup(window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    edit->setFocus(Qt::PopupFocusReason);
+    EXPECT_EQ(available(), all) << "the menu has the keyboard";
+    edit->hide();
+
+    // Elsewhere, the commands wait for the editor again.
+    QLineEdit other(window.get());
+    other.show();
+    other.setFocus();
+    ASSERT_TRUE(other.hasFocus());
+    EXPECT_EQ(available(), std::vector<bool>(4, false));
 }
 
 TEST_F(EditActions, PasteNeedsTheFocusAndTextOnTheClipboard)

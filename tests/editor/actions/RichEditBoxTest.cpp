@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QTextCursor>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 
 namespace {
@@ -149,6 +150,18 @@ TEST_F(SelectionDrawing, KeptWhileAMenuIsOpen)
     menu.addAction("Copy");
     menu.popup(window->mapToGlobal(QPoint(20, 20)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_TRUE(selectionIsDrawn());
+}
+
+// Alt takes the keyboard to the menu bar, to open a menu from there.
+TEST_F(SelectionDrawing, KeptWhileTheMenuBarHasTheKeyboard)
+{
+    focusEditor();
+    QMenuBar bar(window.get());
+    bar.addMenu("&Edit")->addAction("Copy");
+    bar.show();
+    bar.setFocus(Qt::MenuBarFocusReason);
+    ASSERT_TRUE(bar.hasFocus());
     EXPECT_TRUE(selectionIsDrawn());
 }
 
