@@ -124,6 +124,7 @@ protected:
         }
         if (hasFocus()) {  // the classic dotted frame inside the button
             painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+            painter.setBrush(Qt::NoBrush);  // the glyph left its fill behind
             painter.drawRect(rect().adjusted(3, 3, -4, -4));
         }
     }

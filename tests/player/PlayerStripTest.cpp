@@ -88,12 +88,17 @@ TEST_F(PlayerStripTest, TheFocusedButtonShowsItHasTheFocus)
     ASSERT_TRUE(eventually([&] { return play->hasFocus(); }));
     const QImage focused = play->grab().toImage();
     EXPECT_NE(focused, unfocused);
+    // A frame, not a fill: what changed is a thin line round the symbol.
+    int changed = 0;
     for (int y = 0; y < focused.height(); ++y)
         for (int x = 0; x < focused.width(); ++x) {
             const QRgb colour = focused.pixel(x, y);
-            if (colour != unfocused.pixel(x, y))
-                EXPECT_EQ(colour & 0xffffff, play->palette().color(QPalette::ButtonText).rgb() & 0xffffff);
+            if (colour == unfocused.pixel(x, y))
+                continue;
+            ++changed;
+            EXPECT_EQ(colour & 0xffffff, play->palette().color(QPalette::ButtonText).rgb() & 0xffffff);
         }
+    EXPECT_LT(changed, focused.width() + focused.height());
 }
 
 // Each stage acts on the device left by the one before.
