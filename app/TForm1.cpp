@@ -235,7 +235,10 @@ TForm1::TForm1(std::unique_ptr<Prompts> prompts, Creation creation) : prompts_(s
     scrollArea_ = new ClientArea(this);
     scrollArea_->setFrameShape(QFrame::NoFrame);
     scrollArea_->setWidgetResizable(true);
-    // A Tab stop (its arrow keys scroll the page), with no words of its own.
+    // Not a Tab stop: it shows no focus mark. It takes the focus when clicked
+    // (its arrow keys scroll the page) and when a page move hides the
+    // control that had it, and has no words of its own.
+    scrollArea_->setFocusPolicy(Qt::ClickFocus);
     scrollArea_->setAccessibleName(QStringLiteral("Window contents"));
     surface_ = new QWidget;
     surface_->setObjectName(QStringLiteral("ClientSurface"));

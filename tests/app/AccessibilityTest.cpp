@@ -370,9 +370,9 @@ TEST(Accessibility, TheStatusTextIsTheStatusLabelsText)
     EXPECT_EQ(nameOf(label), path);
     s.form.New1Click(nullptr);
     EXPECT_EQ(nameOf(label), QString());
-    // The bar's grip and the client area (a Tab stop whose arrow keys scroll
-    // the page) show no words, so they are named by what they are.
-    EXPECT_TRUE(s.form.centralWidget()->focusPolicy() & Qt::TabFocus);
+    // The bar's grip and the client area (which takes the focus from a
+    // click, and its arrow keys then scroll the page) show no words, so they
+    // are named by what they are.
     EXPECT_EQ(nameOf(s.form.centralWidget()), QStringLiteral("Window contents"));
     auto *grip = s.form.StatusBar1->findChild<QSizeGrip *>();
     ASSERT_NE(grip, nullptr);
