@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -39,12 +40,14 @@ void markHeadingAnchors(QTextDocument &document)
 
 } // namespace
 
-HelpViewer::HelpViewer(QWidget *mainWindow) : QWidget(mainWindow, Qt::Window)
+HelpViewer::HelpViewer(QWidget *mainWindow) : QDialog(mainWindow, Qt::Window)
 {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowTitle(QStringLiteral("Quillvane Help"));
     browser_ = new QTextBrowser(this);
     browser_->setAccessibleName(QStringLiteral("Help contents"));
+    browser_->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the help"));
+    browser_->horizontalScrollBar()->setAccessibleName(QStringLiteral("Scroll the help sideways"));
     browser_->setOpenExternalLinks(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,12 +1,13 @@
 #pragma once
-// A small modeless window that shows the contents topic of a help file.
+// A small modeless window that shows the contents topic of a help file. A
+// dialog to assistive tools, and Escape closes it.
 
 #include <QCoreApplication>
-#include <QWidget>
+#include <QDialog>
 
 class QTextBrowser;
 
-class HelpViewer : public QWidget {
+class HelpViewer : public QDialog {
     Q_OBJECT
 public:
     explicit HelpViewer(QWidget *mainWindow);

@@ -8,6 +8,7 @@
 #include "MenuItems.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -253,6 +255,15 @@ TEST(Help, ViewerShowsTheContentsAndSaysNothingWhenTheFileIsMissing)
     EXPECT_FALSE(browser->accessibleName().isEmpty());
     for (const char *topic : {"The editor", "Coding and decoding files", "The media player"})
         EXPECT_TRUE(browser->toPlainText().contains(QLatin1String(topic))) << topic;
+
+    // A dialog to assistive tools, with named scroll bars; Escape closes it.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&viewer)->role(), QAccessible::Dialog);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(browser->verticalScrollBar())->text(QAccessible::Name),
+              QStringLiteral("Scroll the help"));
+    viewer.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&viewer));
+    QTest::keyClick(&viewer, Qt::Key_Escape);
+    EXPECT_FALSE(viewer.isVisible());
 }
 
 // The contents' links lead to their headings, which show no anchor markup.
