@@ -80,6 +80,10 @@ QComboBox *addColourChoice(QFontDialog &dialog, const QColor &initial)
     rowLayout->addWidget(label);
     rowLayout->addWidget(box, 1);
     home->layout()->addWidget(row);
+    // Tab comes to it right after the effects above it, not after the buttons.
+    if (effects)
+        if (const QList<QCheckBox *> above = effects->findChildren<QCheckBox *>(); !above.isEmpty())
+            QWidget::setTabOrder(above.last(), box);
 
     if (QGroupBox *sampleGroup = groupHolding<QLineEdit>(dialog)) {
         QLineEdit *sample = sampleGroup->findChild<QLineEdit *>();

@@ -96,6 +96,23 @@ TEST(QtFontDialog, OffersSizesBeyondTheUsualList)
     EXPECT_EQ(chosen->font.pointSize(), 300);
 }
 
+// Tab goes from the effects to the colour below them, as they stand.
+TEST(QtFontDialog, TabReachesTheColourRightAfterTheEffects)
+{
+    QStringList after;
+    runWith(WindowText, [&after](QFontDialog &dialog) {
+        QWidget *from = checkBox(dialog, QStringLiteral("Underline"));
+        ASSERT_NE(from, nullptr);
+        for (QWidget *next = from->nextInFocusChain(); next != from && after.size() < 2;
+             next = next->nextInFocusChain())
+            if ((next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(&dialog))
+                after << next->objectName();
+        dialog.reject();
+    });
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_EQ(after.first(), QStringLiteral("colour"));
+}
+
 TEST(QtFontDialog, NamesEveryControlForAssistiveTools)
 {
     QStringList unnamed;
