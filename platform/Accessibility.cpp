@@ -65,6 +65,16 @@ public:
         return label() ? QAccessible::StaticText : QAccessible::Graphic;
     }
 
+    // Wholly covered by another control (the Player page's background over
+    // the Start page's pictures), it is not shown to assistive tools either.
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (control()->isVisible() && !clickReaches(*control()))
+            state.invisible = true;
+        return state;
+    }
+
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Name && label())

@@ -192,31 +192,27 @@ class Walk:
 
     # ---- the one rule ----
 
-    def check(self, nodes, where, covered=()):
-        """Every shown control named; every shown, enabled button pressable
-        unless it is one of `covered`, which must not be."""
+    def check(self, nodes, where):
+        """Every shown control named; every shown, enabled button pressable."""
         for n in nodes[1:]:
             if not n.name and n.role not in CONTAINERS and n.role != "label":
                 # An empty label shows no text; any other control shows or does something.
                 self.problems.append(f"{where}: unnamed {n}")
             if n.role == "push button" and n.enabled:
-                pressable = "Press" in n.actions or "ShowMenu" in n.actions
-                if n.name in covered and pressable:
-                    self.problems.append(f"{where}: {n} is covered but offers {n.actions}")
-                elif n.name not in covered and not pressable:
+                if "Press" not in n.actions and "ShowMenu" not in n.actions:
                     self.problems.append(f"{where}: {n} offers no Press")
 
-    def page(self, where, expected, covered=()):
+    def page(self, where, expected):
         """The main window's page: the surface shows exactly `expected`, as
         (role, name) in stacking order; the rule holds everywhere on it."""
         nodes = self.main_window()
         got = self.surface(nodes)
         if got != expected:
             self.problems.append(f"{where}: shows {got}, expected {expected}")
-        self.check(nodes, where, covered)
+        self.check(nodes, where)
         return nodes
 
-    def on_page(self, where, expected, covered=()):
+    def on_page(self, where, expected):
         """Waits for the page (a press is carried out from the program's event loop)."""
         def arrived():
             return self.surface(self.main_window()) == expected
@@ -224,7 +220,7 @@ class Walk:
             wait_until(where, arrived, timeout=5)
         except Failure:
             pass  # page() says what it shows instead
-        return self.page(where, expected, covered)
+        return self.page(where, expected)
 
     @staticmethod
     def surface(nodes):
@@ -250,8 +246,10 @@ class Walk:
               ("push button", "Обзор..."), ("push button", "Bebin coding"), ("text", "Coded file to restore"),
               ("push button", "обзор..."), ("text", "Restored file to write"), ("push button", "обзор..."),
               ("push button", "Begin decoding")]
-    PLAYER = START[:4] + [("image", "Quillvane Player"), ("push button", "Open File"),
-                      ("push button", "Open Quillvane Player"), ("push button", "<<Back")]
+    # The Start page's buttons lie wholly under the player's background, and
+    # are not shown; a part of its title picture is.
+    PLAYER = START[:1] + [("image", "Quillvane Player"), ("push button", "Open File"),
+              ("push button", "Open Quillvane Player"), ("push button", "<<Back")]
     TOOLS = ["New", "Open", "Save As", "Save", "Cut", "Copy", "Paste", "Font", "Find"]
 
     def run(self):
@@ -355,7 +353,7 @@ class Walk:
     def player(self):
         press(self.button(self.main_window(), "Open Quillvane Player"))
         # Image9 covers the Start page's buttons; Image11 keeps a strip right of the video panel.
-        nodes = self.on_page("Player page", self.PLAYER, covered={"Open Editor", "About", "Quit"})
+        nodes = self.on_page("Player page", self.PLAYER)
         strip = [n for n in nodes if n.name == "Open Quillvane Player"]
         if any("Press" not in n.actions for n in strip):
             self.problems.append("Player page: the strip of Open Quillvane Player offers no Press")

@@ -209,6 +209,7 @@ TEST(Accessibility, NoPressWhereAClickCannotReach)
         GraphicControl *widget = control(s.form, c.control);
         QSignalSpy clicks(widget, &GraphicControl::clicked);
         EXPECT_TRUE(actionsOf(widget).isEmpty());
+        EXPECT_TRUE(accessible(widget)->state().invisible) << "not shown to assistive tools either";
         pressAndWait(widget);
         EXPECT_EQ(state(s), before);
         // The mouse agrees: a click at its middle goes elsewhere.
