@@ -64,6 +64,7 @@ class Node:
         states = obj.get_state_set()
         self.showing = states.contains(Atspi.StateType.SHOWING)
         self.enabled = states.contains(Atspi.StateType.SENSITIVE)
+        self.focused = states.contains(Atspi.StateType.FOCUSED)
         action = obj.get_action_iface()
         self.actions = [action.get_action_name(i) for i in range(action.get_n_actions())] if action else []
         self.path = f"{path}/{self.role} {self.name!r}"
@@ -392,10 +393,20 @@ class Walk:
         `close` closes it."""
         nodes = self.s.window(title, timeout)
         self.check(nodes, where)
+        self.has_keyboard(title, where)
         if inspect:
             inspect(nodes)
         press(self.button(nodes, close))
         self.s.gone(title)
+
+    def has_keyboard(self, title, where):
+        """A box or dialog takes the keyboard as it opens, with no window
+        manager to give it."""
+        try:
+            wait_until(f"the keyboard in {where}",
+                       lambda: any(n.focused for n in self.s.windows().get(title, [])), timeout=5)
+        except Failure:
+            self.problems.append(f"{where}: nothing in it has the keyboard focus")
 
     def exit_box(self, wait=True):
         """The exit question: a box captioned like the window, saying "Exit?"."""
