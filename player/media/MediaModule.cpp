@@ -57,6 +57,15 @@ public:
         player_->setAudioOutput(new QAudioOutput(player_));
         setVideoOutput(output);
         QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, owner, events.changed);
+        // Loaded, a video shows its first frame, as a stopped device shows
+        // the frame it stands at (see stop()).
+        QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::LoadedMedia && player_->hasVideo() &&
+                player_->playbackState() == QMediaPlayer::StoppedState) {
+                stopped_ = true;
+                player_->pause();
+            }
+        });
         QObject::connect(player_, &QMediaPlayer::playbackStateChanged, owner, events.changed);
         QObject::connect(player_, &QMediaPlayer::hasVideoChanged, owner, events.changed);
         QObject::connect(player_, &QMediaPlayer::errorOccurred, owner,

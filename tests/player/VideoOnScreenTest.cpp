@@ -162,6 +162,17 @@ TEST_F(VideoOnScreen, LeavingThePageWhilePlayingShowsTheStartPageAndComingBackTh
     EXPECT_EQ(s.form.MediaPlayer1->mode(), PlayerMode::Playing);
 }
 
+// Opened, a video shows its first frame, not playing, as it stands at its start.
+TEST_F(VideoOnScreen, AnOpenedVideoShowsItsFirstFrame)
+{
+    clickOn(s.form, s.form.Image11);
+    ASSERT_NO_FATAL_FAILURE(open("colours.avi"));
+    EXPECT_TRUE(showsPicture(Red)) << "centre " << qPrintable(centreOfLast());
+    EXPECT_EQ(s.form.MediaPlayer1->mode(), PlayerMode::Stopped);
+    EXPECT_EQ(s.form.MediaPlayer1->position(), 0);
+    playSeesRedThenBlue();
+}
+
 // A move shows the frame at its new place in every mode: Next the clip's
 // last frame, and after the clip has played to its end, Prev its first.
 TEST_F(VideoOnScreen, MovesShowTheFrameAtTheNewPlace)
