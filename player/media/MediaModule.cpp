@@ -61,10 +61,8 @@ public:
         // the frame it stands at (see stop()).
         QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, player_, [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::LoadedMedia && player_->hasVideo() &&
-                player_->playbackState() == QMediaPlayer::StoppedState) {
-                stopped_ = true;
-                player_->pause();
-            }
+                player_->playbackState() == QMediaPlayer::StoppedState)
+                holdStill();
         });
         QObject::connect(player_, &QMediaPlayer::playbackStateChanged, owner, events.changed);
         QObject::connect(player_, &QMediaPlayer::hasVideoChanged, owner, events.changed);
@@ -137,8 +135,7 @@ public:
     {
         if (player_->playbackState() == QMediaPlayer::StoppedState)
             return;
-        stopped_ = true;
-        player_->pause();
+        holdStill();
         if (changed_)
             changed_();  // from paused, the playback state itself stays
     }
@@ -148,16 +145,22 @@ public:
     // it goes to the last one, and the device stands at the end meanwhile.
     void setPosition(qint64 ms) override
     {
-        if (player_->playbackState() == QMediaPlayer::StoppedState) {
-            stopped_ = true;
-            player_->pause();
-        }
+        if (player_->playbackState() == QMediaPlayer::StoppedState)
+            holdStill();
         const qint64 end = player_->duration();
         atEnd_ = end > 0 && ms >= end;
         player_->setPosition(atEnd_ ? end - 1 : ms);
     }
 
 private:
+    // Stopped, but paused in the service, which then shows the frame at the
+    // place; its own stopped state shows none.
+    void holdStill()
+    {
+        stopped_ = true;
+        player_->pause();
+    }
+
     QObject *owner_;
     QMediaPlayer *player_;
     std::function<void()> changed_;
